@@ -34,7 +34,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptAssemblyLoading.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/StoredFiles.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -99,10 +99,13 @@ namespace
     // The game's saves that did not reach the disk (the preferences, the
     // game service's store): each file that starts failing is said in the
     // log, and the player is told once in the game, until saves go through
-    // again. Every later save tries again. A stored file that is kept as
-    // it is (it could not be read, or another program changed it) is told
-    // on its own, once: it never saves again in the run, so it must not
-    // stand for, and hide, the saves that fail later.
+    // again. Every later save tries again. A save in place whose folder
+    // could not be synced is the player's progress kept: it is said in the
+    // log only (the writer makes it again), and ends a failure as a save
+    // does. A stored file that is kept as it is (it could not be read, or
+    // another program changed it) is told on its own, once: it never saves
+    // again in the run, so it must not stand for, and hide, the saves that
+    // fail later.
     std::set<std::string> gFailingSaves;
     std::set<std::string> gKeptFiles;
     bool gSaveNoticeShown = false;
@@ -111,9 +114,12 @@ namespace
     void OnBackgroundSave(const StoredFileReport& report)
     {
         const std::string& path = report.path;
-        if (report.outcome == kStoredFileSaved)
+        if (report.outcome == kStoredFileSaved || report.outcome == kStoredFileInPlace)
         {
-            LogString(BackgroundSaveLine(report));
+            if (report.outcome == kStoredFileSaved)
+                LogString(BackgroundSaveLine(report));
+            else
+                ErrorString(BackgroundSaveLine(report));
             gFailingSaves.erase(path);
             if (gFailingSaves.empty())
                 gSaveNoticeShown = false;

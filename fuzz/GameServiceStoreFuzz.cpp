@@ -3,7 +3,7 @@
 // skipped) is written again and must read back the same; a file that is no
 // store at all is set aside and the service starts empty.
 #include "PlatformDependent/Plugins/GameServiceStore.h"
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/StoredFiles.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstddef>

@@ -37,16 +37,38 @@ A case holds when, after a second start on the same home:
 A case that cannot show its set-up happened (no go, an action that did not
 change what it should) fails as such.
 
-The third stored file, a wallpaper in the photo album, and the table of the
+A step of a save failing from the race's go, made from outside by
+tests/Support/fsync_shim.c (LD_PRELOAD), for `prefs` and the store: a
+file's sync, its folder's sync, its rename; EIO and ENOSPC; once, or until
+the quit (then a next start with the disk back). A case holds when nothing
+is said of another program, a save in place (its folder's sync failed) is
+not said unsaved, a save not made is said; and after the next start every
+save made with the disk back is made: the race is in `prefs` (unless every
+save of `prefs` failed until the quit), on both leaderboards, and no note
+of it is left.
+
+The reset's box in a window (an X server of its own, the boxes answered by
+a held click) by what the files are: nothing, `prefs` kept (another
+program's bytes written as the question shows), `prefs` unreadable (mode
+000 for a user who is not root, a folder in its place for root), the store
+kept, a full disk (every file's sync failing with ENOSPC from the question
+until the box shows) and a slow disk (every sync slowed 0.3 s). A case holds
+when the box says "Progress reset" only when both files took the reset (the
+next start finds no record), and "Progress not reset" otherwise, the files
+kept as they were found.
+
+The third stored file, a wallpaper in the photo album, the table of the
 names a person may keep in the album (each by a picture saved and a picture
-whose save was killed) run in one process of their own each case, by the
-test program's whole tables (VEXEL_STORED_TABLE_FULL=1
+whose save was killed), and every stored file by every step of a save
+failing, run in one process of their own each case, by the test program's
+whole tables (VEXEL_STORED_TABLE_FULL=1
 build/default/tests/Plugins/Bindings/test_StoredFileTable), which this tool
 runs last, as one case more.
 
   stored_file_sweep.py [--player build/default/vexel-player] [--data build/default/Data]
                        [--tests build/default/tests/Plugins/Bindings/test_StoredFileTable]
-                       [--case TEXT,...] [--jobs 2] [--out DIR] [--keep] [--list] [--no-tables]
+                       [--shim build/default/tests/Support/libvexel_fsync_shim.so]
+                       [--case TEXT;...] [--jobs 2] [--out DIR] [--keep] [--list] [--no-tables]
 
 Prints a line per case that fails, then "stored-file sweep: P passed, F
 failed". A passing case's folder goes as it ends, a failing one's is kept
@@ -54,7 +76,9 @@ failed". A passing case's folder goes as it ends, a failing one's is kept
 does not, 2 for a command line it cannot use or when no case ran.
 """
 import argparse
+import errno
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -62,8 +86,12 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "Support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sweep_harness as harness  # noqa: E402
-from sweep_harness import ROOT, read_prefs, read_trace, home_of, stored, whole  # noqa: E402
+from sweep_harness import ROOT, PLAIN, read_prefs, read_trace, home_of, stored, whole, write_script, x_env  # noqa: E402
+from sweep_harness import top_windows, geometry, close_window  # noqa: E402
+import race_end_sweep  # noqa: E402
+from race_end_sweep import RESET_EVENTS, RESET_FRAMES, held_click  # noqa: E402
 
 RUNS_PLAYED = "stat.total.5"
 KEPT_LINE = "another program changed it while the game ran"
@@ -227,20 +255,42 @@ HOME_ACTIONS = [("cp -al snapshot", h_snapshot), ("chmod 644 prefs", h_chmod_pre
                 ("extended attributes", h_xattr), ("tar --atime-preserve=replace", h_tar)]
 
 
+# A step of a save failing from the race's go: (file, step, errno, once).
+FAULT_STEPS = {"file sync": "file-sync", "folder sync": "folder-sync", "rename": "rename"}
+FAULTS = [(f, step, e, once) for f in ("prefs", "game-service.json") for step in FAULT_STEPS
+          for e in ("EIO", "ENOSPC") for once in (True, False)]
+NOTE_BOARD = "unreported.leaderboard"
+
+# The reset's box by what the files are.
+RESETS = ["nothing", "prefs kept", "prefs unreadable", "the store kept", "a full disk", "a slow disk"]
+RESET_DONE, RESET_NOT_DONE = "Progress reset", "Progress not reset"
+NOTICES = ("Progress not read", "Progress not saved")
+
+
+def fault_name(fault):
+    f, step, e, once = fault
+    return "fault: %s, %s failing with %s %s" % (f, step, e, "once" if once else "until the quit")
+
+
 def case_names():
     names = ["%s: %s" % (f, a[0]) for f in ("prefs", "game-service.json") for a in ACTIONS]
-    return names + ["home: %s" % h[0] for h in HOME_ACTIONS]
+    return (names + ["home: %s" % h[0] for h in HOME_ACTIONS] + [fault_name(f) for f in FAULTS]
+            + ["reset: %s" % r for r in RESETS])
 
 
 class Sweep(harness.Races):
-    def raced(self, name, frames, act):
+    def raced(self, name, frames, act, extra_env=None):
         """The race on a copy of the record home, stopped at its go for ACT:
-        the folder, the exit status and what ACT said ("" when done)."""
+        the folder, the exit status and what ACT said ("" when done).
+        EXTRA_ENV(folder) gives the player's further environment."""
         folder = self.fresh(name, harness.base_events(True) + [(frames - 5, "quit")], frames)
         trace = os.path.join(folder, "trace.txt")
         said = "the go never came"
+        env = self.env(folder)
+        if extra_env is not None:
+            env.update(extra_env(folder))
         with open(os.path.join(folder, "player.out"), "w") as out:
-            proc = subprocess.Popen(self.command(folder, frames), env=self.env(folder), stdout=out,
+            proc = subprocess.Popen(self.command(folder, frames), env=env, stdout=out,
                                     stderr=subprocess.STDOUT)
             try:
                 deadline = time.monotonic() + 900
@@ -272,7 +322,214 @@ def log_of(folder):
     return text
 
 
+def play_fault(sweep, plain, before_runs, name):
+    """A step of a save of one file failing from the race's go (once, or
+    until the quit), then a next start with the disk back."""
+    f, step, e, once = [fault for fault in FAULTS if fault_name(fault) == name][0]
+    frames = plain["end"]
+    home = home_of(os.path.join(sweep.scratch.root, name))
+    trigger = {}
+
+    def extra_env(folder):
+        path = stored_files(home_of(folder))[f]
+        trigger["path"] = os.path.join(folder, "fault-on")
+        env = {"LD_PRELOAD": sweep.args.shim, "VEXEL_FAULT_STEP": FAULT_STEPS[step],
+               "VEXEL_FAULT_FOLDER": os.path.dirname(os.path.abspath(path)),
+               "VEXEL_FAULT_ERRNO": str(getattr(errno, e)), "VEXEL_FAULT_WHILE": trigger["path"]}
+        if once:
+            env["VEXEL_FAULT_ONCE"] = "1"
+        return env
+
+    def act(folder):
+        open(trigger["path"], "w").close()
+        return ""
+    folder, status, said = sweep.raced(name, frames, act, extra_env)
+    if said:
+        return sweep.finish(folder, "the set-up did not happen: %s (%s)" % (said, folder))
+    if os.path.exists(trigger.get("path", "")):
+        os.unlink(trigger["path"])
+    if status != 0:
+        return sweep.finish(folder, "the player exited with %d (%s)" % (status, folder))
+    log = open(os.path.join(folder, "player.out"), errors="replace").read().splitlines()
+    target = os.path.abspath(stored_files(home)[f])
+    kept = [l for l in log if KEPT_LINE in l]
+    could_not = [l for l in log if l.startswith("Could not save") and target in l]
+    notices = [l for l in log if l.startswith("notice: Progress not saved")]
+    if kept:
+        return sweep.finish(folder, "said that another program changed it: %s (%s)" % (kept[0], folder))
+    if step == "folder sync" and (could_not or notices):
+        return sweep.finish(folder, "a save in place was said not saved: %s (%s)" % ((could_not + notices)[0], folder))
+    if step != "folder sync" and (len(could_not) != 1 or len(notices) != 1):
+        return sweep.finish(folder, "the save that failed was said %d times in the log, %d in a notice, not once (%s)"
+                            % (len(could_not), len(notices), folder))
+    lost = f == "prefs" and not once and step != "folder sync"
+    after_run = read_prefs(stored_files(home)["prefs"])
+    if f == "game-service.json" and not once and step != "folder sync" and after_run.get(NOTE_BOARD) != "vehicle1":
+        return sweep.finish(folder, "the race the store did not take is not noted in prefs (%s)" % folder)
+    if sweep.next_start(folder) != 0:
+        return sweep.finish(folder, "the next start failed (%s)" % folder)
+    prefs = read_prefs(stored_files(home)["prefs"])
+    runs = prefs.get(RUNS_PLAYED)
+    if runs != before_runs + (0 if lost else 1):
+        return sweep.finish(folder, "prefs hold %s runs, not %d (%s)" % (runs, before_runs + (0 if lost else 1), folder))
+    if prefs.get(NOTE_BOARD):
+        return sweep.finish(folder, "the next start left the race's note (%s)" % folder)
+    record = stored(folder)[0]
+    if lost:
+        # Every save of prefs failed until the quit: the store has the race.
+        if record["leaderboard vehicle1"] is None or record["leaderboard"] is None:
+            return sweep.finish(folder, "the race is not on both leaderboards: %s (%s)" % (record, folder))
+    else:
+        split = whole(record)
+        if split:
+            return sweep.finish(folder, "the record is not whole after the next start: %s (%s)" % (split, folder))
+    return sweep.finish(folder, None)
+
+
+class ResetRun:
+    """The settings' reset in a window on a copy of the record home, the
+    boxes answered as a hand answers them, with the case's condition made
+    as the question shows."""
+
+    def __init__(self, sweep, name, record_home):
+        self.sweep, self.what = sweep, name.partition(": ")[2]
+        self.folder = sweep.scratch.case(name)
+        self.home = home_of(self.folder)
+        shutil.copytree(home_of(record_home), self.home, symlinks=True)
+        self.files = {k: os.path.abspath(v) for k, v in stored_files(self.home).items()}
+        self.trigger = os.path.join(self.folder, "fault-on")
+        self.title, self.theirs, self.server, self.player = None, None, None, None
+
+    def env(self):
+        env = dict(self.sweep.env(self.folder, self.server.display), MESA_SHADER_CACHE_DISABLE="true")
+        env.pop("VEXEL_GAME_TRACE_STATE", None)
+        if self.what == "a full disk":
+            env.update({"LD_PRELOAD": self.sweep.args.shim, "VEXEL_FAULT_STEP": "file-sync", "VEXEL_FAULT_ERRNO": "28",
+                        "VEXEL_FAULT_FOLDER": "\n".join(os.path.dirname(p) for p in self.files.values()),
+                        "VEXEL_FAULT_WHILE": self.trigger})
+        elif self.what == "a slow disk":
+            env.update({"LD_PRELOAD": self.sweep.args.shim, "VEXEL_FSYNC_DELAY_MS": "300"})
+        return env
+
+    def unreadable(self):
+        """prefs made unreadable to the player: mode 000 where the player is
+        not the superuser, a folder in its place where it is."""
+        prefs = self.files["prefs"]
+        if os.geteuid() != 0:
+            os.chmod(prefs, 0)
+            return
+        os.rename(prefs, prefs + ".aside")
+        os.mkdir(prefs)
+        open(os.path.join(prefs, "kept"), "w").write("kept\n")
+
+    def question(self):
+        """What the case does as the question shows (before Reset)."""
+        if self.what == "prefs kept":
+            path = self.files["prefs"]
+        elif self.what == "the store kept":
+            path = self.files["game-service.json"]
+        elif self.what == "a full disk":
+            open(self.trigger, "w").close()
+            return
+        else:
+            return
+        self.theirs = (path, b"their own bytes\n")
+        tick()
+        with open(path, "wb") as out:
+            out.write(self.theirs[1])
+
+    def run(self):
+        """None once the box was read and the window closed, else why not."""
+        if self.what == "prefs unreadable":
+            self.unreadable()
+        write_script(os.path.join(self.folder, "input.txt"), RESET_EVENTS, None, RESET_EVENTS[-1][0])
+        try:
+            self.server = harness.Server(os.path.join(self.folder, "xvfb.log"), timeout=15, append=True)
+        except harness.NotStarted as e:
+            return str(e)
+        xenv = x_env(self.server.display)
+        args = [self.sweep.args.player, "--data", self.sweep.args.data, "--fixed-step", str(PLAIN), "--size", "320x480",
+                "--frames", str(RESET_FRAMES), "--input-script", os.path.join(self.folder, "input.txt")]
+        self.player = subprocess.Popen(args, env=self.env(), stdout=open(os.path.join(self.folder, "player.out"), "w"),
+                                       stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 240
+        asked = False
+        while time.monotonic() < deadline and self.player.poll() is None:
+            for window, title in top_windows(xenv):
+                g = geometry(window, xenv, viewable=True)
+                if not g:
+                    continue
+                if title in NOTICES or title in (RESET_DONE, RESET_NOT_DONE):
+                    if title in (RESET_DONE, RESET_NOT_DONE):
+                        self.title = title
+                        if os.path.exists(self.trigger):
+                            os.unlink(self.trigger)
+                    held_click(xenv, g, ["OK"], 0)
+                    time.sleep(0.3)
+                elif title == race_end_sweep.RESET_QUESTION and not asked:
+                    asked = True
+                    self.question()
+                    held_click(xenv, g, race_end_sweep.RESET_BUTTONS, 1)
+                    time.sleep(0.3)
+            if self.title is not None and not any(t in NOTICES + (RESET_DONE, RESET_NOT_DONE) for _, t in top_windows(xenv)):
+                break
+            time.sleep(0.05)
+        if self.title is None:
+            return "the reset's box never showed (%s)" % ("the question never showed" if not asked else "asked")
+        main = race_end_sweep.find_window(xenv, "Vexel Racer", 5)[0]
+        if main is None or not close_window(main, xenv):
+            return "the game's window could not be closed"
+        try:
+            status = self.player.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            return "the player did not end after its window closed"
+        return None if status == 0 else "the player exited with %d" % status
+
+    def stop(self):
+        if self.player is not None and self.player.poll() is None:
+            self.player.kill()
+            self.player.wait()
+        if self.server:
+            self.server.stop()
+            self.server = None
+
+
+def play_reset(sweep, record_home, name):
+    case = ResetRun(sweep, name, record_home)
+    try:
+        why = case.run()
+    finally:
+        case.stop()
+    if why:
+        return sweep.finish(case.folder, "%s (%s)" % (why, case.folder))
+    done = case.what in ("nothing", "a slow disk")
+    expected = RESET_DONE if done else RESET_NOT_DONE
+    if case.title != expected:
+        return sweep.finish(case.folder, "the box said \"%s\", not \"%s\" (%s)" % (case.title, expected, case.folder))
+    if case.theirs is not None and open(case.theirs[0], "rb").read() != case.theirs[1]:
+        return sweep.finish(case.folder, "the other program's %s was not kept (%s)" % (case.theirs[0], case.folder))
+    prefs = case.files["prefs"]
+    if case.what == "prefs unreadable":
+        kept = os.path.isfile(os.path.join(prefs, "kept")) if os.geteuid() == 0 else (os.stat(prefs).st_mode & 0o777) == 0
+        if not kept:
+            return sweep.finish(case.folder, "the unreadable prefs were not kept as they were (%s)" % case.folder)
+        return sweep.finish(case.folder, None)
+    if done or case.what == "a full disk":
+        # Both files took it (a full disk freed before the quit: the quit's
+        # saves made it): the next start finds no record.
+        if sweep.next_start(case.folder) != 0:
+            return sweep.finish(case.folder, "the next start failed (%s)" % case.folder)
+        record = stored(case.folder)[0]
+        if any(v is not None for v in record.values()):
+            return sweep.finish(case.folder, "the next start finds a record: %s (%s)" % (record, case.folder))
+    return sweep.finish(case.folder, None)
+
+
 def play(sweep, plain, before_runs, name):
+    if name.startswith("fault: "):
+        return play_fault(sweep, plain, before_runs, name)
+    if name.startswith("reset: "):
+        return play_reset(sweep, plain["folder"], name)
     kind, _, what = name.partition(": ")
     frames = plain["end"]
     home = home_of(os.path.join(sweep.scratch.root, name))
@@ -364,6 +621,7 @@ def main():
     parser.add_argument("--player", default=os.path.join(ROOT, "build/default/vexel-player"))
     parser.add_argument("--data", default=os.path.join(ROOT, "build/default/Data"))
     parser.add_argument("--tests", default=os.path.join(ROOT, "build/default/tests/Plugins/Bindings/test_StoredFileTable"))
+    parser.add_argument("--shim", default=os.path.join(ROOT, "build/default/tests/Support/libvexel_fsync_shim.so"))
     parser.add_argument("--case", default="")
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--out", default=None)
@@ -373,7 +631,9 @@ def main():
     args = parser.parse_args()
     names = case_names()
     if args.case:
-        wanted = [c for c in args.case.split(",") if c]
+        # Names hold commas: several are split by ";" (or by "," when none
+        # holds ";").
+        wanted = [c for c in args.case.split(";" if ";" in args.case else ",") if c]
         names = [n for n in names if any(w in n for w in wanted)]
     if args.list:
         print("\n".join(names))
@@ -381,7 +641,10 @@ def main():
     if not os.access(args.player, os.X_OK) or not os.path.isdir(args.data):
         print("no player or data: %s %s" % (args.player, args.data), file=sys.stderr)
         return 2
-    args.player, args.data = os.path.abspath(args.player), os.path.abspath(args.data)
+    if any(n.startswith(("fault: ", "reset: ")) for n in names) and not os.path.exists(args.shim):
+        print("no fault shim: %s" % args.shim, file=sys.stderr)
+        return 2
+    args.player, args.data, args.shim = os.path.abspath(args.player), os.path.abspath(args.data), os.path.abspath(args.shim)
     scratch = harness.Scratch("vexel-stored-file-sweep-", out=args.out, keep=args.keep)
     summary = harness.Summary("stored-file sweep", quiet=True)
     sweep = Sweep(args, scratch)

@@ -268,10 +268,20 @@ public static class GameConstants
     public const string ResetDoneTitleKey = "reset.done.title";
     public const string ResetDoneMessageKey = "reset.done.message";
     public const string ResetDoneButtonKey = "reset.done.button";
-    // A reset the game service's store could not take (its file is kept as
-    // another program left it): finished at a later start.
+    // A reset a file did not take; the message when the game service's
+    // store kept another program's file (finished at a later start).
     public const string ResetKeptTitleKey = "reset.kept.title";
     public const string ResetKeptMessageKey = "reset.kept.message";
+    // The reset's box when a file did not take it whole: what each file
+    // came to, and what happens next.
+    public const string ResetUnsyncedMessageKey = "reset.unsynced.message";
+    public const string ResetPrefsKeptKey = "reset.prefs.kept";
+    public const string ResetPrefsUnreadableKey = "reset.prefs.unreadable";
+    public const string ResetPrefsFailedKey = "reset.prefs.failed";
+    public const string ResetStoreFailedKey = "reset.store.failed";
+    public const string ResetStoreUnreadableKey = "reset.store.unreadable";
+    public const string ResetStoreRefusedKey = "reset.store.refused";
+    public const string ResetStoreAlsoKey = "reset.store.also";
     public const string ResetRoutine = "ResetRoutine";
     public const string ResetLogLine = "Resetting the player's progress";
     public const string PopInEase = "BackOut";

@@ -181,16 +181,13 @@ public class GameSettingsScreen : GameScreen
         ApplyMusic(PlayerPrefs.GetInt(GameConstants.MusicMutedPref, 0) == 1);
         LabelVibration(PlayerPrefs.GetInt(GameConstants.VibrationKey, 1) == 1);
         PlayerPrefs.Save();
-        // What the box says is the store's answer: it comes when the
-        // store's writer has come to the reset, however late the disk
-        // makes that.
+        // What the box says is what both files answered: it comes when the
+        // writer has come to the reset's saves, however late the disk makes
+        // that.
         while (!GameRecord.ResetAnswered())
             yield return null;
-        TextTable texts = TextTable.Instance;
-        bool stored = GameRecord.ResetStored();
-        SundryBinding.ShowAlertWithTitleMessageAndButton(texts.Get(stored ? GameConstants.ResetDoneTitleKey : GameConstants.ResetKeptTitleKey),
-                                                         texts.Get(stored ? GameConstants.ResetDoneMessageKey : GameConstants.ResetKeptMessageKey),
-                                                         texts.Get(GameConstants.ResetDoneButtonKey));
+        SundryBinding.ShowAlertWithTitleMessageAndButton(GameRecord.ResetTitle(), GameRecord.ResetMessage(),
+                                                         TextTable.Instance.Get(GameConstants.ResetDoneButtonKey));
         waitPanel.Hide();
     }
 

@@ -3,9 +3,10 @@
 #include "PlatformDependent/Plugins/GameServiceStore.h"
 #include "PlatformDependent/Plugins/NativePluginFunctions.h"
 #include "PlatformDependent/Plugins/PluginSupport.h"
+#include "PlatformDependent/Linux/Prefs/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/Threads/Mutex.h"
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/StoredFiles.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -41,7 +43,15 @@ namespace
     {
         Mutex mutex;
         std::string path;
-        std::unique_ptr<GameServiceStore> store;
+        std::shared_ptr<GameServiceStore> store;
+        // The store as its file holds it, as far as its saves have said: as
+        // read, then as each save in place left it (`storedSerial`: the
+        // change that save held). A change whose save found another
+        // program's file in its place goes back to it, and every change
+        // made since with it: none of them is stored in this run.
+        GameServiceStore stored{""};
+        uint64_t storedSerial = 0;
+        uint64_t changes = 0;
         std::string registrationPath;
         std::unique_ptr<GameServiceRegistration> registration;
         bool signedIn = false;
@@ -59,8 +69,10 @@ namespace
     {
         if (!s.store)
         {
-            s.store = std::make_unique<GameServiceStore>(s.path.empty() ? GetDocumentsPath() + "/game-service.json" : s.path);
+            s.store = std::make_shared<GameServiceStore>(s.path.empty() ? GetDocumentsPath() + "/game-service.json" : s.path);
             s.store->Load();
+            s.stored = *s.store;
+            s.storedSerial = s.changes;
         }
         return *s.store;
     }
@@ -109,38 +121,55 @@ namespace
         std::string failedText;
     };
 
-    // A change is kept only when it is stored: one answered "fail" (a
-    // read-only store, or one whose file is kept as another program's)
-    // leaves the store as it was, so that it never shows in a later
-    // listing. Otherwise the answer follows what the save comes to, told
-    // by the writer: "done" once it is written, or once its first try
-    // failed (said by the background saves and made again at the next
-    // change); the failure when the writer keeps another program's file
-    // under the store's name instead, whenever that is found (at the first
-    // try or at one made again after "done"), so that the game keeps its
-    // note of what the store is still to get. Each answer is given once.
+    // A change is answered once, as its save comes out, told by the writer:
+    // "done" once it is in place (made, or in place with its folder not
+    // synced); "fail" when another program's file is found under the
+    // store's name (the change is not stored in this run). A try that only
+    // failed (a full disk) is not answered: the change stays in memory, is
+    // made again at the next save and at the quit, and answered when one
+    // goes through, however late; a game's note of what the store is still
+    // to get stays until then. A change the store does not make (a
+    // read-only store, another program's file, found now or when its save
+    // comes out) is undone in memory, so that it never shows in a later
+    // listing.
     template <typename Change>
     void ChangeAndSave(ServiceState& s, Change change, const ChangeAnswers& answers)
     {
         GameServiceStore& store = Store(s);
         GameServiceStore before = store;
         change(store);
-        struct Said
-        {
-            bool done = false, failed = false;
-        };
-        const bool handed = store.Save([said = std::make_shared<Said>(), answers](StoredFileOutcome outcome) {
-            if (outcome == kStoredFileKept)
+        const uint64_t serial = ++s.changes;
+        auto said = std::make_shared<bool>(false);
+        auto saved = std::make_shared<const GameServiceStore>(store);
+        std::weak_ptr<GameServiceStore> owner = s.store;
+        const bool handed = store.Save([said, answers, saved, owner, serial](StoredFileOutcome outcome, int) {
+            const bool inPlace = outcome == kStoredFileSaved || outcome == kStoredFileInPlace;
+            if (!inPlace && outcome != kStoredFileKept)
+                return;
             {
-                if (!said->failed)
-                    PluginAnswer(kManager, answers.failed, answers.failedText);
-                said->failed = true;
+                // On the writer's thread: the store is the main thread's,
+                // under the state's lock.
+                ServiceState& state = State();
+                MutexAutoLock lock(state.mutex);
+                const std::shared_ptr<GameServiceStore> live = owner.lock();
+                if (live && live == state.store)
+                {
+                    if (inPlace && serial > state.storedSerial)
+                    {
+                        state.stored = *saved;
+                        state.storedSerial = serial;
+                    }
+                    else if (outcome == kStoredFileKept)
+                        *live = state.stored;
+                }
             }
-            else if (!said->done && !said->failed)
-            {
-                said->done = true;
+            if (*said)
+                return;
+            *said = true;
+            if (inPlace)
                 PluginAnswer(kManager, answers.done, answers.doneText);
-            }
+            else
+                PluginAnswer(kManager, answers.failed, answers.failedText);
         });
         if (!handed)
         {
@@ -314,6 +343,25 @@ void ResetGameService()
     s.store.reset();
     s.registration.reset();
     s.signedIn = false;
+}
+
+std::string StoredFileAnswerText(const std::string& file)
+{
+    StoredFileState state;
+    if (file == "prefs")
+        state = GetStandardUserDefaults().GetSaveState();
+    else if (file == "store")
+        state = GetStoredFileState(GetGameServiceStorePath());
+    else
+        return "unknown file";
+    const std::string word = StoredFileOutcomeWord(state.outcome);
+    const std::string last = state.outcome == kStoredFileSaved ? word : word + ": " + StoredFileError(state.error);
+    return state.waiting ? "waiting; " + last : last;
+}
+
+extern "C" char* _storedFileAnswer(const char* file)
+{
+    return PluginResultString(StoredFileAnswerText(PluginArgument(file)));
 }
 
 std::string GetLocalPlayerAlias()

@@ -23,3 +23,13 @@ void ResetGameService();
 
 // The login name the local player goes by.
 std::string GetLocalPlayerAlias();
+
+// What the saves of the game's two stored files came to, as its scripts read
+// it (the reset's box says it): FILE "prefs" (the player preferences) or
+// "store" (the game service's store). The word of what the last save that
+// ended did ("made", "in place", "failed", "unreadable", "kept"; "made"
+// before any), followed by ": " and why for all but "made"; the whole led by
+// "waiting; " while a save of it is still to be written. "unknown file" for
+// another FILE.
+std::string StoredFileAnswerText(const std::string& file);
+extern "C" char* _storedFileAnswer(const char* file);

@@ -1,5 +1,5 @@
 #include "PlatformDependent/Plugins/GameServiceStore.h"
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/StoredFiles.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <nlohmann/json.hpp>

@@ -2,10 +2,10 @@
 // The local game service's lasting state: every player's best score per
 // leaderboard category, the category titles, and the local player's
 // achievements, kept in one JSON file. The file is replaced whole on every
-// change, by the background saves' writer (DurableFile.h), so it is always
+// change, by the background saves' writer (StoredFiles.h), so it is always
 // either the old or the new store and the caller never waits for the disk;
 // a file that cannot be read as a store is set aside.
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/StoredFiles.h"
 
 #include <cstdint>
 #include <map>

@@ -1,5 +1,6 @@
 #include "PlatformDependent/Plugins/PluginSupport.h"
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/DurableFileSystem.h"
+#include "Runtime/Utilities/StoredFiles.h"
 #include "PlatformDependent/Linux/MessageBox.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/NativeMessageQueue.h"
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +62,23 @@ namespace
         std::lock_guard<std::mutex> lock(h.mutex);
         h.held = false;
         h.released.notify_all();
+    }
+
+    // "disk full": the saves' writes fail as on a full disk, the system's
+    // own layer standing in for the rest.
+    class FullDisk : public DurableFileSystem
+    {
+    public:
+        ssize_t Write(const std::string&, int, const void*, size_t) override
+        {
+            errno = ENOSPC;
+            return -1;
+        }
+    };
+    void SetDiskFull(bool full)
+    {
+        static FullDisk* full_disk = new FullDisk();
+        SetDurableFileSystem(full ? full_disk : nullptr);
     }
 
     void (*gPause)(bool) = DefaultPause;
@@ -259,6 +278,12 @@ std::string RunPluginTestControl(const std::string& command)
         ResetSocialNetworks();
         ResetOverlayViews();
         ReleaseWriter();
+        SetDiskFull(false);
+    }
+    if (verb == "disk" && (rest == "full" || rest == "freed"))
+    {
+        SetDiskFull(rest == "full");
+        return "ok";
     }
     if (verb == "hold" && rest == "saves")
     {

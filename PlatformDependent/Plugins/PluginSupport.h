@@ -77,6 +77,8 @@ private:
 //                        copies) is on disk; a hold ends first
 //   "hold saves"         the writer thread stops, as on a disk that does not
 //                        answer, until "release saves" (or "saves", "reset")
+//   "disk full"          every save's writes fail as on a full disk, until
+//                        "disk freed" (or "reset")
 // Each answers "ok", or a text (the calls), or "unknown control: ...".
 std::string RunPluginTestControl(const std::string& command);
 // Logs both social networks out ("reset" does it too).

@@ -4,7 +4,7 @@
 #include "PlatformDependent/Plugins/PluginSupport.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/Threads/Mutex.h"
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/StoredFiles.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <minizip/unzip.h>
@@ -245,18 +245,24 @@ std::string CopyImageToPhotoAlbum(const std::string& path, std::string& why)
     options.makeFolders = 0777;
     options.replace = false;
     fs::path target = folder / source.filename();
-    int failure = EEXIST;
-    for (int n = 2; failure == EEXIST && n < 100000; ++n)
+    DurableResult copied;
+    copied.error = EEXIST;
+    for (int n = 2; !copied.InPlace() && copied.error == EEXIST && n < 100000; ++n)
     {
-        failure = WriteDurableFile(target.string(), bytes.data(), bytes.size(), options);
-        if (failure == EEXIST)
+        copied = SaveDurableFile(target.string(), bytes.data(), bytes.size(), options);
+        if (!copied.InPlace() && copied.error == EEXIST)
             target = folder / (source.stem().string() + " " + std::to_string(n) + source.extension().string());
     }
-    if (failure != 0)
+    if (!copied.InPlace())
     {
-        why = "could not copy " + source.string() + " to " + target.string() + ": " + std::strerror(failure);
+        why = "could not copy " + source.string() + " to " + target.string() + ": " + std::strerror(copied.error);
         return std::string();
     }
+    // The picture is in the album, whole: it is saved, and said so; only
+    // the folder's new name may not have reached the disk yet.
+    if (copied.outcome == kDurableInPlace)
+        ErrorString("the photo album took " + target.string() + " but could not force its folder to the disk: " +
+                    std::strerror(copied.error));
     return target.string();
 }
 

@@ -1,21 +1,14 @@
 #include "Runtime/Utilities/DurableFile.h"
-#include "Runtime/Threads/StartThread.h"
-#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/DurableFileSystem.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <set>
-#include <thread>
 #include <vector>
 
 #include <climits>
@@ -27,19 +20,6 @@
 
 namespace durable_file
 {
-    std::atomic<DurableFileFaultHook> gFaultHook{nullptr};
-
-    // 0 to go on with the step, else the errno it fails with.
-    int Step(DurableFileStep step, const std::string& target)
-    {
-        DurableFileFaultHook hook = gFaultHook.load();
-        if (hook == nullptr)
-            return 0;
-        const int error = hook(step, target);
-        errno = error;
-        return error;
-    }
-
     std::string AbsolutePath(const std::string& path)
     {
         if (!path.empty() && path[0] == '/')
@@ -214,11 +194,11 @@ namespace durable_file
     int OpenTemporaryIn(const std::string& folder, const std::string& name, std::string& temporary)
     {
         temporary.clear();
-        if (Step(kDurableStepOpen, folder + "/" + name) != 0)
-            return -1;
+        DurableFileSystem& system = GetDurableFileSystem();
+        const std::string target = folder + "/" + name;
         if (CanLinkUnnamedFiles())
         {
-            const int file = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            const int file = system.OpenUnnamed(target, folder);
             if (file >= 0)
                 HoldWhileWriting(file);
             if (file >= 0 || !NoUnnamedFilesHere(errno))
@@ -227,7 +207,7 @@ namespace durable_file
         for (int attempt = 0; attempt < 100; ++attempt)
         {
             const std::string candidate = HiddenName(folder, name);
-            const int file = open(candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0666);
+            const int file = system.OpenNew(target, candidate);
             if (file >= 0)
             {
                 HoldWhileWriting(file);
@@ -254,21 +234,22 @@ namespace durable_file
     }
 
     // FILE: the file just put in the folder, still open.
-    int SyncFolder(const std::string& folder, int file)
+    int SyncFolder(const std::string& target, const std::string& folder, int file)
     {
-        const int handle = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DurableFileSystem& system = GetDurableFileSystem();
+        const int handle = system.OpenFolder(target, folder);
         if (handle < 0)
         {
-            // A folder that takes new files but cannot be read (a drop box)
-            // cannot be opened to be synced: its file system is, whole,
-            // through the file just put in it.
-            if ((errno == EACCES || errno == EPERM) && file >= 0)
-                return syncfs(file) == 0 ? 0 : errno;
+            // A folder that takes new files but cannot be read (a drop box),
+            // or a process out of descriptors for it: its file system is
+            // synced whole, through the file just put in it.
+            if ((errno == EACCES || errno == EPERM || errno == EMFILE || errno == ENFILE) && file >= 0)
+                return system.SyncFileSystem(target, file) == 0 ? 0 : errno;
             return errno;
         }
         int error = 0;
         // Some file systems cannot sync a folder at all: nothing to wait for.
-        if (fsync(handle) != 0 && errno != EINVAL)
+        if (system.SyncFolder(target, handle) != 0 && errno != EINVAL)
             error = errno;
         close(handle);
         return error;
@@ -380,6 +361,15 @@ int DurableFile::Fail(int error)
     return m_Error;
 }
 
+DurableResult DurableFile::NotMade(int error)
+{
+    DurableResult result;
+    result.outcome = kDurableNotMade;
+    result.error = Fail(error);
+    Discard();
+    return result;
+}
+
 int DurableFile::Begin(const std::string& path, const DurableFileOptions& options)
 {
     Discard();
@@ -462,15 +452,14 @@ int DurableFile::Write(const void* data, size_t size)
         return Fail(EBADF);
     if (m_Error != 0)
         return m_Error;
+    DurableFileSystem& system = GetDurableFileSystem();
     const char* bytes = static_cast<const char*>(data);
     size_t done = 0;
     while (done < size)
     {
-        if (const int error = Step(kDurableStepWrite, m_Target))
-            return Fail(error);
         errno = 0;
         const ssize_t n = m_Options.write ? m_Options.write(m_File, bytes + done, size - done)
-                                          : ::write(m_File, bytes + done, size - done);
+                                          : system.Write(m_Target, m_File, bytes + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -480,28 +469,39 @@ int DurableFile::Write(const void* data, size_t size)
     return 0;
 }
 
-int DurableFile::Commit()
+DurableResult DurableFile::Complete()
 {
+    DurableResult result;
     if (m_File < 0)
-        return Fail(EBADF);
+        return NotMade(EBADF);
     if (m_Error != 0)
-    {
-        const int error = m_Error;
-        Discard();
-        return error;
-    }
+        return NotMade(m_Error);
     if (m_InPlace)
     {
         const int file = m_File;
         m_File = -1;
-        return close(file) == 0 || errno == EINTR ? 0 : Fail(errno);
+        if (close(file) != 0 && errno != EINTR)
+            return NotMade(errno);
+        result.outcome = kDurableMade;
+        return result;
     }
+    DurableFileSystem& system = GetDurableFileSystem();
     // The content reaches the disk before the name does.
-    if (Step(kDurableStepSync, m_Target) != 0 || fsync(m_File) != 0)
+    if (system.Sync(m_Target, m_File) != 0)
+        return NotMade(errno);
+    // What the caller knows of the name is checked now, after the long
+    // steps: only the swap below is left between this look and the change.
+    if (m_Options.beforeSwap)
     {
-        const int error = Fail(errno);
-        Discard();
-        return error;
+        if (const int error = m_Options.beforeSwap())
+        {
+            if (error != EEXIST)
+                return NotMade(error);
+            Discard();
+            result.outcome = kDurableKept;
+            result.error = EEXIST;
+            return result;
+        }
     }
     int error = 0;
     if (m_Temporary.empty())
@@ -510,8 +510,7 @@ int DurableFile::Commit()
         bool linked = false;
         if (!m_Replaces || !m_Options.replace)
         {
-            if (Step(kDurableStepLink, m_Target) == 0 &&
-                linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_Target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            if (system.Link(m_Target, self, m_Target) == 0)
                 linked = true;
             else if (errno != EEXIST || !m_Options.replace)
                 error = errno;
@@ -521,14 +520,13 @@ int DurableFile::Commit()
         for (int attempt = 0; !linked && error == 0 && attempt < 100; ++attempt)
         {
             const std::string hidden = HiddenName(m_Folder, NameOfPath(m_Target));
-            if (Step(kDurableStepLink, m_Target) != 0 ||
-                linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            if (system.Link(m_Target, self, hidden) != 0)
             {
                 if (errno != EEXIST)
                     error = errno;
                 continue;
             }
-            if (Step(kDurableStepRename, m_Target) != 0 || rename(hidden.c_str(), m_Target.c_str()) != 0)
+            if (system.Rename(m_Target, hidden, m_Target) != 0)
             {
                 error = errno;
                 unlink(hidden.c_str());
@@ -541,27 +539,30 @@ int DurableFile::Commit()
     }
     else if (m_Options.replace)
     {
-        if (Step(kDurableStepRename, m_Target) != 0 || rename(m_Temporary.c_str(), m_Target.c_str()) != 0)
+        if (system.Rename(m_Target, m_Temporary, m_Target) != 0)
             error = errno;
     }
-    else if (Step(kDurableStepLink, m_Target) != 0 || link(m_Temporary.c_str(), m_Target.c_str()) != 0)
+    else if (system.Link(m_Target, m_Temporary, m_Target) != 0)
         error = errno;
     if (error != 0)
-    {
-        Fail(error);
-        Discard();
-        return error;
-    }
+        return NotMade(error);
     if (!m_Temporary.empty() && !m_Options.replace)
         unlink(m_Temporary.c_str());
     m_Temporary.clear();
-    // The new name reaches the disk before the save counts as made.
-    const int folderError = Step(kDurableStepSyncFolder, m_Target) ? errno : SyncFolder(m_Folder, m_File);
+    // The new name reaches the disk before the save counts as made; a
+    // folder that could not be synced leaves the new file in place all
+    // the same, and says so.
+    const int folderError = SyncFolder(m_Target, m_Folder, m_File);
     close(m_File);
     m_File = -1;
     if (folderError != 0)
-        return Fail(folderError);
-    return 0;
+    {
+        result.outcome = kDurableInPlace;
+        result.error = folderError;
+        return result;
+    }
+    result.outcome = kDurableMade;
+    return result;
 }
 
 void DurableFile::Discard()
@@ -574,512 +575,26 @@ void DurableFile::Discard()
     m_Temporary.clear();
 }
 
-int WriteDurableFile(const std::string& path, const void* data, size_t size, const DurableFileOptions& options)
+DurableResult SaveDurableFile(const std::string& path, const void* data, size_t size, const DurableFileOptions& options)
 {
     DurableFile file;
+    DurableResult result;
     if (const int error = file.Begin(path, options))
-        return error;
+    {
+        result.error = error;
+        return result;
+    }
     if (const int error = file.Write(data, size))
-        return error;
-    return file.Commit();
+    {
+        result.error = error;
+        return result;
+    }
+    return file.Complete();
 }
 
-namespace durable_file
+int WriteDurableFile(const std::string& path, const void* data, size_t size, const DurableFileOptions& options)
 {
-    struct SaveJob
-    {
-        std::string path;
-        std::string bytes;
-        DurableFileOptions options;
-        // Work of its own instead of a save (no path, no retry).
-        std::function<void()> work;
-        // Told what the save comes to: its own caller's, and those of the
-        // saves whose place it took. Shared: an answer told that a try
-        // failed is the same one told later how it ended.
-        std::vector<std::shared_ptr<StoredFileAnswer>> answers;
-    };
-    typedef std::vector<std::shared_ptr<StoredFileAnswer>> Answers;
-
-    void Tell(const Answers& answers, StoredFileOutcome outcome)
-    {
-        for (const std::shared_ptr<StoredFileAnswer>& answer : answers)
-            (*answer)(outcome);
-    }
-
-    void Join(Answers& into, Answers& from)
-    {
-        for (std::shared_ptr<StoredFileAnswer>& answer : from)
-            into.push_back(std::move(answer));
-        from.clear();
-    }
-
-    // A stored file as the background writer knows it. This record is the
-    // one owner of a stored file's state in a run: whether its saves go
-    // through, fail, or are not made (it could not be read, or another
-    // program's file is there), and what was last read or written under its
-    // name. Every question about a stored file (HasFailedBackgroundSave,
-    // IsReplacedStoredFile) is answered from here, under the writer's lock;
-    // the outcome of each save is decided in one place (MakeSave), which
-    // makes its report and tells its answers; a file is known by one name:
-    // StoredFileKey.
-    //
-    // Another program changed a watched file only when the bytes under its
-    // name are not the ones last read or written there: a hard link made by
-    // a snapshot, a mode or an attribute set, times set or the same bytes
-    // written again leave it the game's own (its ctime says nothing of
-    // whose it is), and the file is read at each save to tell.
-    struct StoredFile
-    {
-        enum State
-        {
-            kSaved,      // its last save went through (or none was made)
-            kFailing,    // its last save failed: made again later
-            kUnreadable, // there but could not be read: its owner saves nothing over it
-            kKept,       // another program's bytes are there: kept, no more saves in this run
-        };
-        State state = kSaved;
-        // Watched (its owner read it, or found none): a save is made only
-        // over what was last read or written, `bytes` or none.
-        bool watched = false;
-        bool existed = false;
-        std::string bytes;
-        // kFailing with no newer save waiting: its last save, made again at
-        // the next save of any file and at the quit.
-        bool retries = false;
-        SaveJob retry;
-    };
-
-    // What is still to be told to the handler, in the order it happened: a
-    // first failure, a success after failures, a file kept or unreadable.
-    typedef StoredFileReport Report;
-
-    struct BackgroundWriter
-    {
-        pid_t owner = 0;
-        // No thread could be had: saves are written by the thread that makes
-        // them (late, rather than never or ending the process).
-        bool threadless = false;
-        std::mutex mutex;
-        std::condition_variable work;
-        std::condition_variable idle;
-        std::deque<SaveJob> queue;
-        bool busy = false;
-        std::map<std::string, StoredFile> files;
-        std::vector<Report> unsaid;
-    };
-
-    std::atomic<BackgroundSaveHandler> gSaveHandler{nullptr};
-
-    // The last waiting save of PATH, or null.
-    SaveJob* Waiting(BackgroundWriter& writer, const std::string& path)
-    {
-        for (auto job = writer.queue.rbegin(); job != writer.queue.rend(); ++job)
-            if (!job->work && job->path == path)
-                return &*job;
-        return nullptr;
-    }
-
-    bool Waits(const BackgroundWriter& writer, const std::string& path)
-    {
-        for (const SaveJob& job : writer.queue)
-            if (!job.work && job.path == path)
-                return true;
-        return false;
-    }
-
-    const StoredFile* FindStoredFile(const BackgroundWriter& writer, const std::string& key)
-    {
-        auto found = writer.files.find(key);
-        return found == writer.files.end() ? nullptr : &found->second;
-    }
-
-    // 0 when what is under PATH now is what was last read or written there
-    // (or nothing is there now: a save takes nothing of anyone's); EEXIST
-    // when another program's bytes are there, or something that is not a
-    // stored file at all; else the errno that kept it from being read, which
-    // the save then fails with (and is made again later).
-    int CompareWithLastKnown(const std::string& path, bool existed, const std::string& bytes)
-    {
-        std::string now;
-        const int error = ReadStoredFile(path, now);
-        if (error == ENOENT)
-            return 0;
-        if (error == EINVAL || error == EISDIR || error == EFBIG)
-            return EEXIST;
-        if (error != 0)
-            return error;
-        return existed && now == bytes ? 0 : EEXIST;
-    }
-
-    // A save of a stored file, made on the writer's thread without the
-    // lock; its outcome goes into the file's record.
-    void MakeSave(BackgroundWriter& writer, SaveJob& job)
-    {
-        bool watched = false, existed = false;
-        std::string known;
-        {
-            std::unique_lock<std::mutex> lock(writer.mutex);
-            StoredFile& file = writer.files[job.path];
-            // A save made before another program's file was found (saves of
-            // other files came between) is not made either.
-            if (file.state == StoredFile::kKept)
-            {
-                lock.unlock();
-                Tell(job.answers, kStoredFileKept);
-                return;
-            }
-            watched = file.watched;
-            existed = file.existed;
-            if (watched)
-                known = file.bytes;
-        }
-        int error = watched ? CompareWithLastKnown(job.path, existed, known) : 0;
-        const bool theirs = error == EEXIST;
-        if (error == 0)
-            error = WriteDurableFile(job.path, job.bytes.data(), job.bytes.size(), job.options);
-        std::unique_lock<std::mutex> lock(writer.mutex);
-        StoredFile& file = writer.files[job.path];
-        if (theirs)
-        {
-            // Another program's file: kept, and this run saves no more of
-            // its own over it.
-            file.state = StoredFile::kKept;
-            file.watched = false;
-            if (file.retries)
-                Join(job.answers, file.retry.answers);
-            file.retries = false;
-            writer.unsaid.push_back({job.path, EEXIST, kStoredFileKept});
-            lock.unlock();
-            Tell(job.answers, kStoredFileKept);
-            return;
-        }
-        if ((error != 0) != (file.state == StoredFile::kFailing))
-            writer.unsaid.push_back({job.path, error, error == 0 ? kStoredFileSaved : kStoredFileFailed});
-        if (error == 0)
-        {
-            file.state = StoredFile::kSaved;
-            file.retries = false;
-            if (file.watched)
-            {
-                file.existed = true;
-                file.bytes = job.bytes;
-            }
-            lock.unlock();
-            Tell(job.answers, kStoredFileSaved);
-            return;
-        }
-        file.state = StoredFile::kFailing;
-        // Told now that it failed, and later what the save that makes it
-        // again (this one, or a newer one waiting) comes to.
-        const Answers answers = job.answers;
-        if (SaveJob* newer = Waiting(writer, job.path))
-            Join(newer->answers, job.answers);
-        else
-        {
-            file.retries = true;
-            file.retry = std::move(job);
-        }
-        lock.unlock();
-        Tell(answers, kStoredFileFailed);
-    }
-
-    // Writes the first waiting save, or runs the first work; the lock is
-    // let go meanwhile.
-    void WriteNext(BackgroundWriter& writer, std::unique_lock<std::mutex>& lock)
-    {
-        SaveJob job = std::move(writer.queue.front());
-        writer.queue.pop_front();
-        writer.busy = true;
-        lock.unlock();
-        if (job.work)
-            job.work();
-        else
-            MakeSave(writer, job);
-        lock.lock();
-        writer.busy = false;
-        if (writer.queue.empty())
-            writer.idle.notify_all();
-    }
-
-    // The saves that failed go back in the queue, before what comes next;
-    // one of EXCEPT is dropped (a newer save of it is being made), its
-    // answers handed on to that one in HANDED.
-    void RetryFailed(BackgroundWriter& writer, const std::string& except, Answers* handed = nullptr)
-    {
-        for (auto& entry : writer.files)
-        {
-            StoredFile& file = entry.second;
-            if (!file.retries)
-                continue;
-            file.retries = false;
-            if (entry.first == except)
-            {
-                if (handed != nullptr)
-                    Join(*handed, file.retry.answers);
-            }
-            else if (SaveJob* newer = Waiting(writer, entry.first))
-                Join(newer->answers, file.retry.answers);
-            else
-                writer.queue.push_back(std::move(file.retry));
-        }
-    }
-
-    void* Run(void* argument)
-    {
-        BackgroundWriter* writer = static_cast<BackgroundWriter*>(argument);
-        std::unique_lock<std::mutex> lock(writer->mutex);
-        for (;;)
-        {
-            writer->work.wait(lock, [writer] { return !writer->queue.empty(); });
-            WriteNext(*writer, lock);
-        }
-        return nullptr;
-    }
-
-    void WaitAtExit();
-
-    // The writer of this process, made on the first save (a child made by
-    // fork makes its own: the parent's thread did not come along); null
-    // before.
-    BackgroundWriter* FindWriter(bool create)
-    {
-        static std::mutex creation;
-        static BackgroundWriter* writer = nullptr;
-        static bool waitsAtExit = false;
-        std::lock_guard<std::mutex> lock(creation);
-        if (writer != nullptr && writer->owner == getpid())
-            return writer;
-        if (!create)
-            return nullptr;
-        // Never destroyed: saves may still be made while statics go.
-        writer = new BackgroundWriter();
-        writer->owner = getpid();
-        if (const StartRefusal refused = StartThread("the thread that writes them", [made = writer] { Run(made); }, StartNeed::kItFailsAlone))
-        {
-            writer->threadless = true;
-            WarningString("The saves are written as they are made: " + refused.Text());
-        }
-        if (!waitsAtExit)
-            std::atexit(WaitAtExit);
-        waitsAtExit = true;
-        return writer;
-    }
-
-    void WaitForWriter(BackgroundWriter& writer, bool retry)
-    {
-        std::unique_lock<std::mutex> lock(writer.mutex);
-        if (retry)
-            RetryFailed(writer, std::string());
-        if (writer.threadless)
-        {
-            while (!writer.queue.empty())
-                WriteNext(writer, lock);
-            return;
-        }
-        writer.work.notify_one();
-        writer.idle.wait(lock, [&writer] { return writer.queue.empty() && !writer.busy; });
-    }
-
-    // The one way each report of a stored file is said (in the log, or at
-    // the exit on standard error, when there is no next save to try again).
-    std::string SaveLine(const Report& report, bool atExit)
-    {
-        const std::string& path = report.path;
-        if (report.outcome == kStoredFileSaved)
-            return "Saved " + path + " again";
-        if (report.outcome == kStoredFileKept)
-            return "Did not save " + path + ": another program changed it while the game ran; it is kept as it is";
-        return "Could not save " + path + ": " + StoredFileError(report.error) + (atExit ? "" : "; it is tried again at the next save");
-    }
-
-    bool IsKept(const BackgroundWriter& writer, const std::string& key)
-    {
-        const StoredFile* file = FindStoredFile(writer, key);
-        return file != nullptr && file->state == StoredFile::kKept;
-    }
-
-    void WaitAtExit()
-    {
-        // What the program left unsaid goes to standard error: the log may
-        // be gone by now.
-        BackgroundWriter* writer = FindWriter(false);
-        if (writer == nullptr)
-            return;
-        WaitForWriter(*writer, true);
-        std::lock_guard<std::mutex> lock(writer->mutex);
-        for (const Report& report : writer->unsaid)
-            if (report.outcome != kStoredFileSaved)
-                fprintf(stderr, "%s\n", SaveLine(report, true).c_str());
-        writer->unsaid.clear();
-    }
-
-    void LogSaveChange(const Report& report)
-    {
-        const std::string line = BackgroundSaveLine(report);
-        if (report.outcome != kStoredFileSaved)
-            ErrorString(line);
-        else
-            LogString(line);
-    }
-}
-
-std::string StoredFileKey(const std::string& path)
-{
-    return std::filesystem::path(AbsolutePath(path)).lexically_normal().string();
-}
-
-std::string BackgroundSaveLine(const StoredFileReport& report)
-{
-    return SaveLine(report, false);
-}
-
-void SaveFileInBackground(const std::string& given, std::string bytes, const DurableFileOptions& options, StoredFileAnswer answer)
-{
-    const std::string path = StoredFileKey(given);
-    BackgroundWriter& writer = *FindWriter(true);
-    std::unique_lock<std::mutex> lock(writer.mutex);
-    // Another program's file in its place is kept: said once already.
-    if (IsKept(writer, path))
-    {
-        lock.unlock();
-        if (answer)
-            answer(kStoredFileKept);
-        return;
-    }
-    Answers answers;
-    // Every save that failed is made again first, the file's own only by
-    // this newer one.
-    RetryFailed(writer, path, &answers);
-    if (answer)
-        answers.push_back(std::make_shared<StoredFileAnswer>(std::move(answer)));
-    // Only the last waiting save can take the new one's place: one further
-    // back would be written after saves of other files that came later.
-    if (!writer.queue.empty() && !writer.queue.back().work && writer.queue.back().path == path)
-    {
-        writer.queue.back().bytes = std::move(bytes);
-        writer.queue.back().options = options;
-        Join(writer.queue.back().answers, answers);
-    }
-    else
-        writer.queue.push_back(SaveJob{path, std::move(bytes), options, nullptr, std::move(answers)});
-    if (writer.threadless)
-    {
-        while (!writer.queue.empty())
-            WriteNext(writer, lock);
-        return;
-    }
-    writer.work.notify_one();
-}
-
-void RunOnBackgroundWriter(std::function<void()> work)
-{
-    BackgroundWriter& writer = *FindWriter(true);
-    std::unique_lock<std::mutex> lock(writer.mutex);
-    SaveJob job;
-    job.work = std::move(work);
-    writer.queue.push_back(std::move(job));
-    if (writer.threadless)
-    {
-        while (!writer.queue.empty())
-            WriteNext(writer, lock);
-        return;
-    }
-    writer.work.notify_one();
-}
-
-void WaitForBackgroundSaves()
-{
-    if (BackgroundWriter* writer = FindWriter(false))
-        WaitForWriter(*writer, true);
-    PollBackgroundSaves();
-}
-
-namespace durable_file
-{
-    // The state of the stored file PATH names (kSaved for one the writer
-    // has no record of), and whether a save of it waits.
-    StoredFile::State StateOf(const std::string& path, bool* waits = nullptr)
-    {
-        BackgroundWriter* writer = FindWriter(false);
-        if (writer == nullptr)
-            return StoredFile::kSaved;
-        const std::string key = StoredFileKey(path);
-        std::lock_guard<std::mutex> lock(writer->mutex);
-        if (waits != nullptr)
-            *waits = Waits(*writer, key);
-        const StoredFile* file = FindStoredFile(*writer, key);
-        return file == nullptr ? StoredFile::kSaved : file->state;
-    }
-}
-
-bool HasFailedBackgroundSave(const std::string& path)
-{
-    bool waits = false;
-    const StoredFile::State state = StateOf(path, &waits);
-    return !waits && (state == StoredFile::kFailing || state == StoredFile::kKept);
-}
-
-void WatchStoredFile(const std::string& path, const std::string* bytes)
-{
-    const std::string key = StoredFileKey(path);
-    BackgroundWriter& writer = *FindWriter(true);
-    std::lock_guard<std::mutex> lock(writer.mutex);
-    StoredFile& file = writer.files[key];
-    file.watched = true;
-    file.existed = bytes != nullptr;
-    file.bytes = bytes != nullptr ? *bytes : std::string();
-    if (file.state == StoredFile::kKept)
-        file.state = StoredFile::kSaved;
-}
-
-bool IsReplacedStoredFile(const std::string& path)
-{
-    return StateOf(path) == StoredFile::kKept;
-}
-
-int ReadStoredFile(const std::string& path, std::string& bytes, size_t largest, ssize_t (*reader)(int, void*, size_t))
-{
-    bytes.clear();
-    // Not waiting in the open: a pipe with no writer, a device that
-    // answers only later.
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (file < 0)
-        return errno;
-    struct stat status;
-    int error = 0;
-    if (fstat(file, &status) != 0)
-        error = errno;
-    else if (!S_ISREG(status.st_mode))
-        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    else if (uint64_t(status.st_size) > largest)
-        error = EFBIG;
-    char buffer[65536];
-    while (error == 0)
-    {
-        const ssize_t n = reader ? reader(file, buffer, sizeof buffer) : read(file, buffer, sizeof buffer);
-        if (n > 0)
-            bytes.append(buffer, size_t(n));
-        else if (n == 0)
-            break;
-        else if (errno != EINTR)
-            error = errno;
-        // A file that grows while it is read is bounded all the same.
-        if (bytes.size() > largest)
-            error = EFBIG;
-    }
-    close(file);
-    if (error != 0)
-        bytes.clear();
-    return error;
-}
-
-std::string StoredFileError(int error)
-{
-    if (error == EINVAL)
-        return "it is not a regular file (a pipe, a device or a socket)";
-    if (error == EFBIG)
-        return "it is larger than any the game writes";
-    return std::strerror(error);
+    return SaveDurableFile(path, data, size, options).Error();
 }
 
 void SetDurableFileUnnamedFiles(bool use)
@@ -1090,44 +605,6 @@ void SetDurableFileUnnamedFiles(bool use)
 void RemoveStaleHiddenFiles(const std::string& folder)
 {
     RemoveStaleHiddenNames(folder, std::string());
-}
-
-void ReportUnreadableStoredFile(const std::string& path, int error)
-{
-    const std::string key = StoredFileKey(path);
-    BackgroundWriter& writer = *FindWriter(true);
-    std::lock_guard<std::mutex> lock(writer.mutex);
-    writer.unsaid.push_back({key, error != 0 ? error : EIO, kStoredFileUnreadable});
-    writer.files[key].state = StoredFile::kUnreadable;
-}
-
-void SetBackgroundSaveHandler(BackgroundSaveHandler handler)
-{
-    gSaveHandler.store(handler);
-}
-
-void PollBackgroundSaves()
-{
-    std::vector<Report> reports;
-    if (BackgroundWriter* writer = FindWriter(false))
-    {
-        std::lock_guard<std::mutex> lock(writer->mutex);
-        reports.swap(writer->unsaid);
-    }
-    BackgroundSaveHandler handler = gSaveHandler.load();
-    for (const Report& report : reports)
-        (handler ? handler : LogSaveChange)(report);
-}
-
-void SetDurableFileFaultHook(DurableFileFaultHook hook)
-{
-    gFaultHook.store(hook);
-}
-
-const char* DurableFileStepName(DurableFileStep step)
-{
-    static const char* const kNames[] = {"open", "write", "sync", "link", "rename", "folder sync"};
-    return step >= 0 && step < kDurableStepCount ? kNames[step] : "?";
 }
 
 std::string FolderOfPath(const std::string& path)

@@ -2,7 +2,7 @@
 // orientation changes, the application's activity events and the tilt
 // watchdog.
 #include "Classes/AppController.h"
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/StoredFiles.h"
 #include "Classes/iPhone_GlesSupport.h"
 #include "PlatformDependent/Linux/GLContext.h"
 #include "PlatformDependent/Linux/TiltSource.h"

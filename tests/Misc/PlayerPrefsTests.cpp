@@ -1,5 +1,5 @@
 #include "Runtime/Misc/PlayerPrefs.h"
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/StoredFiles.h"
 #include "tests/Misc/TestPrefsFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // Whole files: the old content or the whole new one under the name, nothing
 // else left whatever happens; and the background saves: in order, close ones
 // written once, failures reported once, none on the caller's thread.
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/StoredFiles.h"
+#include "tests/Support/DurableFaults.h"
 #include "Runtime/Threads/StartThread.h"
 #include "Runtime/Threads/Thread.h"
 #include "tests/Support/LogCapture.h"
@@ -650,4 +651,188 @@ TEST_F(DurableFileTest, ANameTakenByAnythingIsNotWrittenAndItsLeftoversGo)
         EXPECT_EQ(c.take == cases[0].take ? S_IFIFO : S_IFLNK, status.st_mode & S_IFMT) << c.name;
     }
     EXPECT_NE(0, access("/nonexistent/vexel-picture", F_OK));
+}
+
+// What a durable write did, by the step that failed: not made (the old file
+// as it was, nothing left) up to and with the swap; in place once the swap
+// is made, whatever the folder's sync then does; made through the file
+// system's sync when the process has no descriptor left for the folder;
+// kept when the check before the swap finds another program's file.
+inline namespace durable_file_tests
+{
+    DurableFileStep gFailingStep = kDurableStepCount;
+    int gFailingError = 0;
+    int FailOneStep(DurableFileStep step, const std::string&)
+    {
+        return step == gFailingStep ? gFailingError : 0;
+    }
+}
+
+TEST_F(DurableFileTest, AWriteSaysWhatItDidByTheStepThatFailed)
+{
+    struct Case
+    {
+        DurableFileStep step;
+        int error;
+        DurableOutcome outcome;
+        const char* content; // what the name holds after it
+    } cases[] = {
+        {kDurableStepOpen, EMFILE, kDurableNotMade, "old"},       {kDurableStepWrite, ENOSPC, kDurableNotMade, "old"},
+        {kDurableStepSync, EIO, kDurableNotMade, "old"},          {kDurableStepLink, EIO, kDurableNotMade, "old"},
+        {kDurableStepRename, EIO, kDurableNotMade, "old"},        {kDurableStepOpenFolder, EIO, kDurableInPlace, "new"},
+        {kDurableStepSyncFolder, EIO, kDurableInPlace, "new"},    {kDurableStepSyncFolder, ENOSPC, kDurableInPlace, "new"},
+        {kDurableStepOpenFolder, EMFILE, kDurableMade, "new"},    {kDurableStepCount, 0, kDurableMade, "new"},
+    };
+    const std::string path = folder + "/store";
+    SetDurableFileFaultHook(FailOneStep);
+    for (const Case& c : cases)
+    {
+        const std::string what = std::string(DurableFileStepName(c.step)) + " failing with " + strerror(c.error);
+        gFailingStep = kDurableStepCount;
+        ASSERT_EQ(0, WriteDurableFile(path, "old", 3));
+        gFailingStep = c.step;
+        gFailingError = c.error;
+        const DurableResult result = SaveDurableFile(path, "new", 3);
+        EXPECT_EQ(c.outcome, result.outcome) << what;
+        EXPECT_EQ(c.outcome == kDurableMade ? 0 : c.error, result.error) << what;
+        EXPECT_EQ(c.content, Read(path)) << what;
+        EXPECT_EQ(std::set<std::string>{"store"}, Entries()) << what;
+        // The all-or-nothing form says the error for all but a write made.
+        gFailingStep = c.step;
+        EXPECT_EQ(c.outcome == kDurableMade ? 0 : c.error, WriteDurableFile(path, "new", 3)) << what;
+    }
+    SetDurableFileFaultHook(nullptr);
+
+    // The check before the swap: another program's file now (not made,
+    // nothing left), a failure to look (not made), or go on.
+    DurableFileOptions checked;
+    for (const int answer : {EEXIST, EIO, 0})
+    {
+        ASSERT_EQ(0, WriteDurableFile(path, "old", 3));
+        checked.beforeSwap = [answer] { return answer; };
+        const DurableResult result = SaveDurableFile(path, "new", 3, checked);
+        EXPECT_EQ(answer == EEXIST ? kDurableKept : answer ? kDurableNotMade : kDurableMade, result.outcome) << answer;
+        EXPECT_EQ(answer ? "old" : "new", Read(path)) << answer;
+        EXPECT_EQ(std::set<std::string>{"store"}, Entries()) << answer;
+    }
+}
+
+// One folder sync that failed after its rename costs no later save: the
+// game's own bytes are known as its own (they are under the name), the
+// save is said as in place, not as failed and not as another program's,
+// and is made again; the later saves are made. The same for a process out
+// of descriptors at the folder's open.
+TEST_F(DurableFileTest, AFolderSyncThatFailedCostsNoLaterSave)
+{
+    struct Case
+    {
+        DurableFileStep step;
+        int error;
+        const char* said; // the first report's line, "%s" for the file; "" for none
+    } cases[] = {
+        {kDurableStepSyncFolder, EIO, "Saved %s but could not force its folder to the disk: Input/output error; it is saved again at the next save"},
+        {kDurableStepOpenFolder, EMFILE, ""},
+    };
+    static std::vector<StoredFileReport> reports;
+    SetBackgroundSaveHandler([](const StoredFileReport& report) { reports.push_back(report); });
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        reports.clear();
+        const std::string path = folder + "/prefs-" + std::to_string(++n);
+        std::ofstream(path) << "v1";
+        const std::string read = "v1";
+        WatchStoredFile(path, &read);
+        std::vector<StoredFileOutcome> told;
+        const StoredFileAnswer answer = [&told](StoredFileOutcome outcome, int) { told.push_back(outcome); };
+        gFailingStep = c.step;
+        gFailingError = c.error;
+        SetDurableFileFaultHook(FailOneStep);
+        SaveFileInBackground(path, "v2", DurableFileOptions(), answer);
+        // Written, the reports not yet read.
+        std::promise<void> written;
+        RunOnBackgroundWriter([&] { written.set_value(); });
+        written.get_future().wait();
+        SetDurableFileFaultHook(nullptr);
+        const StoredFileState state = GetStoredFileState(path);
+        EXPECT_EQ(*c.said ? kStoredFileInPlace : kStoredFileSaved, state.outcome) << c.error;
+        EXPECT_FALSE(HasFailedBackgroundSave(path)) << c.error;
+        SaveFileInBackground(path, "v3", DurableFileOptions(), answer);
+        SaveFileInBackground(path + "-other", "x");
+        SaveFileInBackground(path, "v4", DurableFileOptions(), answer);
+        WaitForBackgroundSaves();
+        EXPECT_EQ("v4", Read(path)) << c.error;
+        EXPECT_FALSE(IsReplacedStoredFile(path)) << c.error;
+        EXPECT_EQ(kStoredFileSaved, GetStoredFileState(path).outcome) << c.error;
+        std::vector<std::string> lines;
+        for (const StoredFileReport& report : reports)
+            if (report.path == StoredFileKey(path))
+                lines.push_back(BackgroundSaveLine(report));
+        std::vector<std::string> expected;
+        if (*c.said)
+        {
+            const std::string line = c.said;
+            expected.push_back(line.substr(0, line.find("%s")) + StoredFileKey(path) + line.substr(line.find("%s") + 2));
+            expected.push_back("Saved " + StoredFileKey(path) + " again");
+        }
+        EXPECT_EQ(expected, lines) << c.error;
+        const std::vector<StoredFileOutcome> answers =
+            *c.said ? std::vector<StoredFileOutcome>{kStoredFileInPlace, kStoredFileSaved, kStoredFileSaved, kStoredFileSaved}
+                    : std::vector<StoredFileOutcome>{kStoredFileSaved, kStoredFileSaved, kStoredFileSaved};
+        EXPECT_EQ(answers, told) << c.error;
+    }
+    SetBackgroundSaveHandler(nullptr);
+}
+
+// Another program's change made while a save is on its way (between the
+// look before the write and the swap, here while the new content is forced
+// to the disk, however long that takes) is kept: the save is not made, and
+// said as another program's. Only a change within the swap itself is left.
+inline namespace durable_file_tests
+{
+    std::string gChangedDuringSync;
+    int ChangeWhileSyncing(DurableFileStep step, const std::string& target)
+    {
+        if (step == kDurableStepSync && target == gChangedDuringSync)
+            std::ofstream(target, std::ios::trunc) << "theirs, written during the save";
+        return 0;
+    }
+}
+
+TEST_F(DurableFileTest, AChangeMadeWhileASaveIsWrittenIsKept)
+{
+    for (const bool inPlace : {true, false})
+    {
+        const std::string path = folder + (inPlace ? "/in-place" : "/renamed");
+        std::ofstream(path) << "read";
+        const std::string read = "read";
+        WatchStoredFile(path, &read);
+        static std::vector<StoredFileReport> reports;
+        reports.clear();
+        SetBackgroundSaveHandler([](const StoredFileReport& report) { reports.push_back(report); });
+        gChangedDuringSync = StoredFileKey(path);
+        if (!inPlace)
+            SetDurableFileFaultHook([](DurableFileStep step, const std::string& target) {
+                if (step == kDurableStepSync && target == gChangedDuringSync)
+                {
+                    std::ofstream(target + ".theirs") << "theirs, written during the save";
+                    rename((target + ".theirs").c_str(), target.c_str());
+                }
+                return 0;
+            });
+        else
+            SetDurableFileFaultHook(ChangeWhileSyncing);
+        StoredFileOutcome told = kStoredFileSaved;
+        SaveFileInBackground(path, "ours", DurableFileOptions(), [&told](StoredFileOutcome outcome, int) { told = outcome; });
+        WaitForBackgroundSaves();
+        SetDurableFileFaultHook(nullptr);
+        SetBackgroundSaveHandler(nullptr);
+        EXPECT_EQ("theirs, written during the save", Read(path)) << inPlace;
+        EXPECT_EQ(kStoredFileKept, told) << inPlace;
+        EXPECT_TRUE(IsReplacedStoredFile(path)) << inPlace;
+        ASSERT_EQ(1u, reports.size()) << inPlace;
+        EXPECT_EQ(kStoredFileKept, reports[0].outcome) << inPlace;
+        for (const std::string& name : Entries())
+            EXPECT_NE('.', name[0]) << inPlace << ": left " << name;
+    }
 }

@@ -1,5 +1,5 @@
 #include "PlatformDependent/Linux/Prefs/UserDefaults.h"
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/StoredFiles.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cerrno>

@@ -1,4 +1,6 @@
 #pragma once
+#include "Runtime/Utilities/StoredFiles.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -7,7 +9,7 @@
 
 // The player's user defaults: a small typed key-value store kept in one file.
 // Values live in memory; a synchronisation writes the whole store as one
-// durable file (DurableFile.h), so the file on disk is always either the
+// durable file (StoredFiles.h, DurableFile.h), so the file on disk is always either the
 // previous complete store or the new one.
 
 struct UserDefaultsValue
@@ -57,6 +59,12 @@ public:
     // wait for the disk. A save that fails is reported by the writer and
     // made again at the next call.
     void SynchronizeInBackground();
+    // What the store's saves have come to: whether one is still to be
+    // written, and what the last one that ended did (made, in place,
+    // failed, kept as another program's; unreadable for a file that could
+    // not be read, which is never saved over). What the game reads to say
+    // what a save of the preferences came to.
+    StoredFileState GetSaveState() const { return GetStoredFileState(m_FilePath); }
 
 private:
     // The file is there but could not be read: kept, said in the log and to

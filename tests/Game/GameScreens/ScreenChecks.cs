@@ -22,7 +22,9 @@ public class StubScreen : GameScreen
 // of the shown statistics, the best score per vehicle (strictly greater
 // only), the score on the local game service's leaderboard of the vehicle,
 // the pause screen's buttons one after the other, the settings switches,
-// the reset alert's cancel and confirm.
+// the reset alert's cancel and confirm, and the reset's box by what each
+// file came to (both saved, a slow disk, a full disk, another program's
+// store or preferences).
 public class ScreenChecks : SceneCheck
 {
     [System.Runtime.InteropServices.DllImport("__Internal")] static extern string _pluginTestControl(string command);
@@ -41,7 +43,14 @@ public class ScreenChecks : SceneCheck
         GameServices.Tweens = m_Tweens;
         string texts = "score\tScore\nnew.best\tNew best!\nsound.on\tSound on\nsound.off\tSound off\nmusic.on\tMusic on\n" +
                        "music.off\tMusic off\nvibration.on\tVibration on\nvibration.off\tVibration off\nreset.confirm\tReset\n" +
-                       "reset.cancel\tCancel\nresume\tResume\npaused\tPaused\n";
+                       "reset.cancel\tCancel\nresume\tResume\npaused\tPaused\n" +
+                       // The reset's box, each part of it told apart.
+                       "reset.done.title\tProgress reset\nreset.done.message\tDeleted.\nreset.done.button\tOK\n" +
+                       "reset.kept.title\tProgress not reset\nreset.unsynced.message\tDeleted, not confirmed.\n" +
+                       "reset.prefs.kept\tPreferences kept.\nreset.prefs.unreadable\tPreferences unreadable.\n" +
+                       "reset.prefs.failed\tPreferences not written.\nreset.kept.message\tStore kept.\n" +
+                       "reset.store.failed\tStore not written.\nreset.store.unreadable\tStore unreadable.\n" +
+                       "reset.store.refused\tStore refused.\nreset.store.also\tStore not reset either.\n";
         foreach (STATS_ID id in System.Enum.GetValues(typeof(STATS_ID)))
             texts += "stat." + (int)id + "\t" + id + "\n";
         TextTable.Instance.LoadText(texts);
@@ -108,6 +117,54 @@ public class ScreenChecks : SceneCheck
         for (int i = 0; i < 120 && (m.IsBusy() || m.GetCurrent() == null || m.GetCurrent().screenName != name); i++)
             yield return null;
         Check(m.GetCurrent().screenName == name && !m.IsBusy(), "the screen " + name + " is up");
+    }
+
+    // The reset's box as the recorded calls show it: its title and message.
+    string m_BoxTitle, m_BoxMessage;
+    void ReadBox(string calls)
+    {
+        const string box = "ShowAlertWithTitleMessageAndButton(\"";
+        int at = calls.IndexOf(box);
+        if (at < 0)
+            return;
+        string[] parts = calls.Substring(at + box.Length).Split(new string[] { "\", \"" }, System.StringSplitOptions.None);
+        m_BoxTitle = parts[0];
+        m_BoxMessage = parts.Length > 1 ? parts[1] : "";
+    }
+
+    // The reset confirmed in the settings' question, and the box that says
+    // what it came to read (null when none came within the frames).
+    IEnumerator ResetAndRead(int frames)
+    {
+        m_BoxTitle = m_BoxMessage = null;
+        _pluginTestControl("record");
+        GameObject.Find("SundryManager").SendMessage("alertViewClickedButton", "Reset");
+        string calls = "";
+        for (int i = 0; i < frames && m_BoxTitle == null; i++)
+        {
+            // Every save made so far written before the next frame: the
+            // frames the box takes do not depend on the disk's speed.
+            _pluginTestControl("saves");
+            yield return null;
+            calls += _pluginTestControl("calls");
+            ReadBox(calls);
+        }
+        Check(m_BoxTitle != null, "the reset's box shows within " + frames + " frames");
+    }
+
+    static string StoredPath(params string[] names)
+    {
+        string path = System.IO.Path.Combine(System.IO.Path.Combine(System.Environment.GetEnvironmentVariable("XDG_DATA_HOME"), "vexel"), "player");
+        foreach (string name in names)
+            path = System.IO.Path.Combine(path, name);
+        return path;
+    }
+
+    IEnumerator Leaderboard(string category)
+    {
+        m_Scores = null;
+        GameServiceBinding.RetrieveScoresForCategory(false, 2, 1, 10, category);
+        yield return Frames(2);
     }
 
     protected override IEnumerator Run()
@@ -348,8 +405,9 @@ public class ScreenChecks : SceneCheck
         yield return Frames(3);
         Check(!waitPanel.IsShown(), "the panel goes once the store has answered");
         TextTable resetTexts = TextTable.Instance;
-        Check(_pluginTestControl("calls").Contains("ShowAlertWithTitleMessageAndButton(\"" + resetTexts.Get(GameConstants.ResetDoneTitleKey) + "\""),
-              "and the box says the progress is deleted");
+        ReadBox(_pluginTestControl("calls"));
+        CheckEqual("Progress reset", m_BoxTitle, "and the box says the progress is reset");
+        CheckEqual("Deleted.", m_BoxMessage, "and deleted");
         CheckEqual(0L, PrefsFile.StoredInt(GameConstants.UnfinishedResetPref), "the reset is stored as finished");
 
         // A reset ended between its two saves: the preferences are reset,
@@ -361,6 +419,9 @@ public class ScreenChecks : SceneCheck
         GameServiceBinding.RetrieveScoresForCategory(false, 2, 1, 10, GameConstants.VehicleIdentifiers[0]);
         yield return Frames(2);
         Check(m_Scores != null && m_Scores.Count == 0, "the next start completes an unfinished reset");
+        // Its note goes once the store has answered it stored.
+        _pluginTestControl("saves");
+        yield return Frames(2);
         CheckEqual(0L, PrefsFile.StoredInt(GameConstants.UnfinishedResetPref), "and stores it as finished");
         RecordingTweens.Call close = m_Tweens.Last("color");
         Check(close != null && close.receiver == GameConstants.PopupCloseMethod && close.completeTarget == wait, "the fade-out closes the panel");
@@ -376,9 +437,54 @@ public class ScreenChecks : SceneCheck
                    "a race the store refused keeps its note");
         CheckEqual(2100L, PrefsFile.StoredInt(GameConstants.UnreportedScorePref), "stored with its score");
         GameRecord.Reset();
-        Check(GameRecord.ResetStored(), "a reset is taken as stored until the store answers");
+        Check(!GameRecord.ResetAnswered() && !GameRecord.ResetStored(), "nothing is said of a reset before the store answers");
         yield return Frames(2);
         Check(!GameRecord.ResetStored(), "a reset the store refused is not said to be done");
         CheckEqual(1L, PrefsFile.StoredInt(GameConstants.UnfinishedResetPref), "and keeps its note, stored");
+        _pluginTestControl("reset");
+        string board = GameConstants.VehicleIdentifiers[0];
+
+        // The reset's box says what each file came to. A full disk: neither
+        // file takes it; it is said so, and the saves made once the disk is
+        // freed store it and clear its note.
+        ExpectLog(LogType.Error, "prefs: No space left on device");
+        ExpectLog(LogType.Error, "game-service.json: No space left on device");
+        _pluginTestControl("disk full");
+        yield return StartCoroutine(ResetAndRead(120));
+        CheckEqual("Progress not reset", m_BoxTitle, "on a full disk the box does not say the progress is reset");
+        CheckEqual("Preferences not written.\n\nStore not reset either.", m_BoxMessage, "it says which file did not take it");
+        _pluginTestControl("disk freed");
+        _pluginTestControl("saves");
+        yield return Frames(3);
+        CheckEqual(0L, PrefsFile.StoredInt(GameConstants.UnfinishedResetPref), "the disk freed, the reset is stored and its note cleared");
+
+        // Another program's store: a score and a reset it refused are
+        // undone in the store's memory, and said so.
+        GameServiceBinding.ReportScore(900, board);
+        _pluginTestControl("saves");
+        yield return Frames(2);
+        string store = StoredPath("Documents", "game-service.json");
+        ExpectLog(LogType.Error, "game-service.json: another program changed it");
+        System.IO.File.WriteAllText(store, "{\"theirs\": true}\n");
+        GameServiceBinding.ReportScore(1900, board);
+        _pluginTestControl("saves");
+        yield return Frames(2);
+        yield return StartCoroutine(Leaderboard(board));
+        Check(m_Scores != null && m_Scores.Count == 1 && m_Scores[0].value == 900, "a score the store refused is not listed");
+        yield return StartCoroutine(ResetAndRead(120));
+        CheckEqual("Progress not reset", m_BoxTitle, "a reset the store refused is not said to be done");
+        CheckEqual("Store kept.", m_BoxMessage, "the box says the store kept its file");
+        yield return StartCoroutine(Leaderboard(board));
+        Check(m_Scores != null && m_Scores.Count == 1 && m_Scores[0].value == 900, "and the leaderboard still lists the scores");
+        CheckEqual("{\"theirs\": true}\n", System.IO.File.ReadAllText(store), "the other program's file is kept");
+
+        // Another program's preferences: the reset is not saved over them.
+        string prefs = StoredPath("prefs");
+        ExpectLog(LogType.Error, "prefs: another program changed it");
+        System.IO.File.WriteAllText(prefs, "their own bytes\n");
+        yield return StartCoroutine(ResetAndRead(120));
+        CheckEqual("Progress not reset", m_BoxTitle, "a reset the preferences did not take is not said to be done");
+        CheckEqual("Preferences kept.\n\nStore not reset either.", m_BoxMessage, "the box says which file kept it");
+        CheckEqual("their own bytes\n", System.IO.File.ReadAllText(prefs), "the other program's preferences are kept");
     }
 }

@@ -201,10 +201,11 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverWrittenOver)
 
     d.SetInteger("level", 1);
     EXPECT_FALSE(d.Synchronize());
-    // The player is told as of a save that failed (the writer's report),
-    // and the save is refused.
+    // The player is told as of a save that failed (the writer's report,
+    // which says the file could not be read and is kept: it is never tried
+    // again), and the save is refused.
     ASSERT_EQ(3u, gErrors.size());
-    EXPECT_NE(std::string::npos, gErrors[1].find("Could not save " + path + ": Input/output error")) << gErrors[1];
+    EXPECT_NE(std::string::npos, gErrors[1].find("Could not read " + path + ": Input/output error; it is kept as it is")) << gErrors[1];
     EXPECT_NE(std::string::npos, gErrors[2].find("not replaced")) << gErrors[2];
     EXPECT_EQ(1, d.ObjectForKey("level")->integer);
     EXPECT_EQ(before, ReadFile(path));

@@ -1,7 +1,8 @@
 #include "Classes/NativePluginList.h"
 #include "PlatformDependent/Plugins/GameServicePlugin.h"
 #include "PlatformDependent/Plugins/GameServiceStore.h"
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/StoredFiles.h"
+#include "tests/Support/DurableFaults.h"
 #include "PlatformDependent/Plugins/NativePluginFunctions.h"
 #include "PlatformDependent/Plugins/PluginSupport.h"
 #include "PlatformDependent/Plugins/SundryPlugin.h"
@@ -691,11 +692,13 @@ inline namespace native_plugins_tests
     }
 }
 
-// A change is answered as its save comes out, whenever that is: not before
-// the writer has come to it, "done" once written (or once its first try
-// failed: it is made again), and failed, once, when the writer keeps
-// another program's file under the store's name, be it at the first try
-// or at one made again later, after "done".
+// A change is answered once, as its save comes out, whenever that is: not
+// before the writer has come to it, nor for a try that only failed (it is
+// made again), "done" once in place, and failed when the writer keeps
+// another program's file under the store's name, be it at the first try or
+// at one made again later; a change answered failed is undone in the
+// store's memory (a score, a reset), so the leaderboard lists what the
+// store holds.
 TEST_F(NativePlugins, AStoreChangeIsAnsweredAsItsSaveComesOut)
 {
     const std::string path = m_Folder + "/store/game-service.json";
@@ -711,9 +714,10 @@ TEST_F(NativePlugins, AStoreChangeIsAnsweredAsItsSaveComesOut)
         {"written at once", false, {}, false, {"reportScoreDidFinish(runs)"}},
         {"kept at its first try", false, {}, true, {"reportScoreDidFail(runs)"}},
         {"failed, then written", false, {EIO}, false, {"reportScoreDidFinish(runs)"}},
-        {"failed, then kept", false, {EIO}, true, {"reportScoreDidFinish(runs)", "reportScoreDidFail(runs)"}},
-        {"failed twice, then kept", false, {ENOSPC, EIO}, true, {"reportScoreDidFinish(runs)", "reportScoreDidFail(runs)"}},
-        {"a reset failed, then kept", true, {EIO}, true, {"resetAchievementsDidFinish()", resetFailed}},
+        {"failed, then kept", false, {EIO}, true, {"reportScoreDidFail(runs)"}},
+        {"failed twice, then kept", false, {ENOSPC, EIO}, true, {"reportScoreDidFail(runs)"}},
+        {"a reset failed, then written", true, {ENOSPC}, false, {"resetAchievementsDidFinish()"}},
+        {"a reset failed, then kept", true, {EIO}, true, {resetFailed}},
         {"a reset kept at its first try", true, {}, true, {resetFailed}},
     };
     SetBackgroundSaveHandler(RecordSaveReport);
@@ -737,6 +741,7 @@ TEST_F(NativePlugins, AStoreChangeIsAnsweredAsItsSaveComesOut)
             gStoreWriteError = error;
             RunPluginTestControl("release saves");
             WaitForBackgroundSaves();
+            EXPECT_EQ(0u, gAnswers.size()) << c.what << ": a try that failed was answered";
         }
         gStoreWriteError = 0;
         if (c.theirs)
@@ -746,9 +751,20 @@ TEST_F(NativePlugins, AStoreChangeIsAnsweredAsItsSaveComesOut)
         WaitForBackgroundSaves();
         EXPECT_EQ(c.answers, Answers()) << c.what;
         if (c.theirs)
+        {
             EXPECT_EQ("their own bytes\n", ReadFile(path)) << c.what;
-        else
+        }
+        else if (!c.reset)
+        {
             EXPECT_EQ(20, json::parse(ReadFile(path))["scores"][0]["value"].get<int>()) << c.what;
+        }
+        // The leaderboard lists what the store holds: a change it kept
+        // another program's file for is undone.
+        _gameServiceRetrieveScoresForCategory(false, 2, 1, 10, "runs");
+        const std::vector<std::string> listed = Answers();
+        const std::string best = c.theirs ? "\"value\":10" : c.reset ? "[]" : "\"value\":20";
+        EXPECT_TRUE(listed.size() == 1 && listed[0].find(best) != std::string::npos)
+            << c.what << ": listed " << (listed.empty() ? std::string("nothing") : listed[0]);
     }
     SetDurableFileFaultHook(nullptr);
     SetBackgroundSaveHandler(nullptr);

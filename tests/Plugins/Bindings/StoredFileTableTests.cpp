@@ -17,12 +17,19 @@
 // Each case is a process of its own: the writer's record of a stored file
 // lasts for the run.
 #include "PlatformDependent/Linux/Prefs/UserDefaults.h"
+#include "PlatformDependent/Plugins/GameServicePlugin.h"
 #include "PlatformDependent/Plugins/GameServiceStore.h"
+#include "PlatformDependent/Plugins/NativePluginFunctions.h"
+#include "PlatformDependent/Plugins/PluginSupport.h"
 #include "PlatformDependent/Plugins/SundryPlugin.h"
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/StoredFiles.h"
+#include "tests/Support/DurableFaults.h"
 #include "tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
 
 #include <cerrno>
 #include <csignal>
@@ -34,6 +41,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -592,4 +601,488 @@ TEST(StoredFileTable, ThePeoplesNamesInTheAlbumAreKept)
                                    << (unnamed ? "" : " (no unnamed files)");
             }
     printf("album names table: %d cases, %d failed\n", cases, failed);
+}
+
+// ---- what a save came to, each step of it failing ----
+//
+// Each stored file (the preferences, the game service's store, a wallpaper)
+// by each step of a save failing (open, write, file sync, rename, folder
+// sync; EIO and ENOSPC), once or until the quit, by what follows (a later
+// save in the run, the quit, a next start with the disk back). The game is
+// played as its record keeps a race: the best and a note of the race in the
+// preferences, saved first, then the race reported to both leaderboards,
+// the note cleared (and saved) only once the store has answered that both
+// reports are stored, and a next start finishing a noted race. What must
+// hold:
+// - every save made once the disk is back is made (a folder sync that
+//   failed after its rename leaves the file the game's own);
+// - a race is in the store, or noted in the preferences, whenever the
+//   preferences hold it; a next start with the disk back puts it in both
+//   leaderboards;
+// - every word is true when said: a report "done" only with the score in
+//   the store's file, "failed" only without it; a picture "saved" only
+//   whole in the album, "not saved" only when it is not there; a line "Could
+//   not save" only for a save not in place, and never "another program
+//   changed it" (no other program touches the files here).
+inline namespace save_fault_table
+{
+    enum FaultStep
+    {
+        kFaultOpen,
+        kFaultWrite,
+        kFaultFileSync,
+        kFaultRename,
+        kFaultFolderSync,
+        kFaultSteps
+    };
+    const char* const kFaultStepNames[] = {"open", "write", "file sync", "rename", "folder sync"};
+
+    enum Then
+    {
+        kThenLaterSave,
+        kThenQuit,
+        kThenNextStart,
+        kThens
+    };
+    const char* const kThenNames[] = {"a later save in the run", "the quit", "a next start with the disk back"};
+
+    struct FaultCase
+    {
+        StoredKind kind;
+        FaultStep step;
+        int error;
+        bool once;
+        Then then;
+
+        std::string Name() const
+        {
+            return std::string(kStoredNames[kind]) + ", " + kFaultStepNames[step] + " failing with " +
+                   (error == EIO ? "EIO" : "ENOSPC") + (once ? " once" : " until the quit") + ", then " + kThenNames[then];
+        }
+    };
+
+    // The fault the running case puts on its file: armed until it has
+    // failed once (or for good).
+    struct ArmedFault
+    {
+        std::atomic<bool> armed{false};
+        FaultCase fault{};
+        std::string path; // the file (the album: its folder)
+    };
+    ArmedFault gFault;
+
+    bool IsFaultedTarget(const std::string& target)
+    {
+        const std::string& path = gFault.path;
+        if (gFault.fault.kind == kWallpaper)
+            return target.compare(0, path.size() + 1, path + "/") == 0;
+        return target == path;
+    }
+
+    // The step of a save as the durable writer names it: a new name (the
+    // album's) is put in place by a link, a replaced file by a rename.
+    int FaultAtStep(DurableFileStep step, const std::string& target)
+    {
+        if (!gFault.armed || !IsFaultedTarget(target))
+            return 0;
+        static const DurableFileStep kSteps[] = {kDurableStepOpen, kDurableStepWrite, kDurableStepSync, kDurableStepRename,
+                                                 kDurableStepSyncFolder};
+        DurableFileStep wanted = kSteps[gFault.fault.step];
+        if (wanted == kDurableStepRename && gFault.fault.kind == kWallpaper)
+            wanted = kDurableStepLink;
+        if (step != wanted)
+            return 0;
+        if (gFault.fault.once)
+            gFault.armed = false;
+        return gFault.fault.error;
+    }
+
+    void ArmFault(const FaultCase& fault, const Home& home)
+    {
+        gFault.fault = fault;
+        gFault.path = fault.kind == kPrefs ? home.prefs : fault.kind == kStore ? home.store : home.album;
+        SetDurableFileFaultHook(FaultAtStep);
+        gFault.armed = true;
+    }
+
+    void DisarmFault()
+    {
+        gFault.armed = false;
+        SetDurableFileFaultHook(nullptr);
+    }
+
+    // The local player's score on a leaderboard as the store's file holds
+    // it: -1 when none (or no store there).
+    long long StoreScore(const std::string& path, const std::string& category)
+    {
+        const std::string bytes = ReadBytes(path);
+        const nlohmann::json root = nlohmann::json::parse(bytes, nullptr, false);
+        if (root.is_discarded() || !root.is_object() || !root.contains("scores") || !root["scores"].is_array())
+            return -1;
+        for (const nlohmann::json& score : root["scores"])
+            if (score.is_object() && score.value("category", std::string()) == category && score.contains("value"))
+                return score["value"].get<long long>();
+        return -1;
+    }
+
+    // A race's two leaderboards: the vehicle's and the game's, one of each
+    // per race so that an answer names its race.
+    std::string VehicleBoard(int race)
+    {
+        return "vehicle-" + std::to_string(race);
+    }
+    std::string GameBoard(int race)
+    {
+        return "game-" + std::to_string(race);
+    }
+
+    // What a run said and found, written by the run's process for the judge.
+    struct Said
+    {
+        std::mutex mutex;
+        FILE* out = nullptr;
+        const Home* home = nullptr;
+
+        void Problem(const std::string& text)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            fprintf(out, "problem %s\n", text.c_str());
+            fflush(out);
+        }
+        void Line(const std::string& text)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            fprintf(out, "line %s\n", text.c_str());
+            fflush(out);
+        }
+    };
+    Said gSaid;
+
+    // The picture a wallpaper's save copies: its number from the source's
+    // name ("wallpaper-21.png"), 0 when none.
+    int PictureNumber(const std::string& text)
+    {
+        const size_t at = text.find("wallpaper-");
+        return at == std::string::npos ? 0 : atoi(text.c_str() + at + 10);
+    }
+
+    bool AlbumHolds(const Home& home, int number)
+    {
+        std::error_code error;
+        if (!fs::is_directory(home.album, error))
+            return false;
+        for (const auto& entry : fs::directory_iterator(home.album, error))
+            if (ReadBytes(entry.path().string()) == Picture(number))
+                return true;
+        return false;
+    }
+
+    // Each answer, checked against what the files hold as it is given (on
+    // the writer's thread, right after the save it answers).
+    std::mutex gAnswersMutex;
+    std::vector<std::pair<std::string, std::string>> gAnswers;
+    void CheckAnswer(const char*, const char* method, const std::string& text)
+    {
+        const Home& home = *gSaid.home;
+        const std::string name = method;
+        if (name == "reportScoreDidFinish" || name == "reportScoreDidFail")
+        {
+            const int race = atoi(text.c_str() + text.find('-') + 1);
+            const bool held = StoreScore(home.store, text) == race;
+            if (name == "reportScoreDidFinish" && !held)
+                gSaid.Problem("the store answered that the race " + text + " is stored, and its file does not hold it");
+            if (name == "reportScoreDidFail" && held)
+                gSaid.Problem("the store answered that the race " + text + " is not stored, and its file holds it");
+        }
+        else if (name == "imageSavedToPhotoAlbum")
+        {
+            const std::string bytes = ReadBytes(text);
+            if (bytes.compare(0, 8, "PICTURE ") != 0 || bytes != Picture(atoi(bytes.c_str() + 8)))
+                gSaid.Problem("the album answered that it saved " + text + ", which is not a whole picture");
+        }
+        else if (name == "imageSaveToPhotoAlbumFailed")
+        {
+            if (AlbumHolds(home, PictureNumber(text)))
+                gSaid.Problem("the album answered that it did not save picture " + std::to_string(PictureNumber(text)) +
+                              ", which it holds whole (" + text + ")");
+        }
+        else
+            return;
+        std::lock_guard<std::mutex> lock(gAnswersMutex);
+        gAnswers.emplace_back(name, text);
+    }
+
+    void SayReport(const StoredFileReport& report)
+    {
+        gSaid.Line(BackgroundSaveLine(report));
+    }
+
+    // The game, as its record keeps a race (the preferences' best and note,
+    // the two leaderboards) and a wallpaper saved at each race's end.
+    struct RecordGame
+    {
+        const Home& home;
+        std::unique_ptr<UserDefaults> prefs;
+        // Reports handed to the store that it has not answered as stored.
+        int outstanding = 0;
+
+        int Note()
+        {
+            const UserDefaultsValue* v = prefs->ObjectForKey("note");
+            return v ? int(v->integer) : 0;
+        }
+
+        void Report(int race)
+        {
+            outstanding += 2;
+            _gameServiceReportScore(race, VehicleBoard(race).c_str());
+            _gameServiceReportScore(race, GameBoard(race).c_str());
+        }
+
+        void Start()
+        {
+            prefs.reset(new UserDefaults(home.prefs));
+            prefs->ObjectForKey("best");
+            SetGameServiceStorePath(home.store);
+            _gameServiceAuthenticateLocalPlayer();
+            if (const int noted = Note())
+                Report(noted);
+            prefs->SetInteger("started", prefs->ObjectForKey("started") ? prefs->ObjectForKey("started")->integer + 1 : 1);
+            prefs->SynchronizeInBackground();
+            Frame();
+        }
+
+        void EndRace(int race)
+        {
+            prefs->SetInteger("best", race);
+            prefs->SetInteger("note", race);
+            prefs->SynchronizeInBackground();
+            Report(race);
+            const std::string source = home.root + "/cache/wallpaper-" + std::to_string(race) + ".png";
+            WriteBytes(source, Picture(race));
+            _sundrySaveImageToPhotoAlbum(source.c_str());
+        }
+
+        // Between frames: the saves written, their reports said, the store's
+        // answers read (a note cleared once every report is stored).
+        void Frame()
+        {
+            for (int round = 0; round < 4; ++round)
+            {
+                WaitForBackgroundSaves();
+                PollBackgroundSaves();
+                std::vector<std::pair<std::string, std::string>> answers;
+                {
+                    std::lock_guard<std::mutex> lock(gAnswersMutex);
+                    answers.swap(gAnswers);
+                }
+                bool cleared = false;
+                for (const auto& answer : answers)
+                    if (answer.first == "reportScoreDidFinish" && --outstanding == 0 && Note() != 0)
+                    {
+                        prefs->RemoveObjectForKey("note");
+                        prefs->SynchronizeInBackground();
+                        cleared = true;
+                    }
+                if (!cleared)
+                    break;
+            }
+        }
+
+        void Quit()
+        {
+            prefs->SynchronizeInBackground();
+            Frame();
+        }
+    };
+
+    // The run's own process: the game set up, then its stages.
+    void InRun(const Home& home, const std::string& report, const std::function<void(RecordGame&)>& body)
+    {
+        gSaid.out = fopen(report.c_str(), "a");
+        gSaid.home = &home;
+        SetLogConsoleStreams(fopen("/dev/null", "w"), fopen("/dev/null", "w"));
+        SetBackgroundSaveHandler(SayReport);
+        SetPluginAnswerObserver(CheckAnswer);
+        RecordGame game{home, nullptr, 0};
+        body(game);
+        fclose(gSaid.out);
+    }
+
+    // The preferences' best and note as the file holds them (-1: none).
+    std::pair<int, int> PrefsRecord(const std::string& path)
+    {
+        const std::string copy = path + ".judge";
+        WriteBytes(copy, ReadBytes(path));
+        UserDefaults prefs(copy);
+        const UserDefaultsValue* best = prefs.ObjectForKey("best");
+        const UserDefaultsValue* note = prefs.ObjectForKey("note");
+        std::pair<int, int> record(best ? int(best->integer) : -1, note ? int(note->integer) : 0);
+        fs::remove(copy);
+        return record;
+    }
+
+    std::string RunFaultCase(const FaultCase& c)
+    {
+        const Home home = MakeHome();
+        struct Cleanup
+        {
+            const Home& home;
+            ~Cleanup()
+            {
+                std::error_code error;
+                fs::remove_all(home.root, error);
+            }
+        } cleanup{home};
+        const std::string report = home.root + "/report";
+        const bool lasts = !c.once && c.step != kFaultFolderSync;
+        const int last = c.then == kThenLaterSave ? 31 : 21;
+        std::vector<std::string> problems;
+        auto expect = [&](bool ok, const std::string& text) {
+            if (!ok)
+                problems.push_back(text);
+        };
+
+        // The run: a race with the disk well, a race with the fault armed,
+        // perhaps a later race, the quit.
+        const int status = InChild([&] {
+            InRun(home, report, [&](RecordGame& game) {
+                game.Start();
+                game.EndRace(11);
+                game.Frame();
+                ArmFault(c, home);
+                game.EndRace(21);
+                game.Frame();
+                if (c.then == kThenLaterSave)
+                {
+                    game.EndRace(31);
+                    game.Frame();
+                }
+                game.Quit();
+                DisarmFault();
+            });
+        });
+        if (status != 0)
+            return "the run ended with status " + std::to_string(status);
+
+        // What the files hold after the quit.
+        const std::pair<int, int> prefs = PrefsRecord(home.prefs);
+        const int inPrefs = c.kind == kPrefs && lasts ? 11 : last;
+        expect(prefs.first == inPrefs, "after the quit the preferences hold the race " + std::to_string(prefs.first) + ", not " +
+                                           std::to_string(inPrefs));
+        const int inStore = c.kind == kStore && lasts ? 11 : last;
+        expect(StoreScore(home.store, VehicleBoard(inStore)) == inStore,
+               "after the quit the store does not hold the race " + std::to_string(inStore));
+        if (c.kind == kStore && lasts)
+            expect(prefs.second == last, "the race the store did not take is not noted in the preferences (note " +
+                                             std::to_string(prefs.second) + ")");
+        // The race the preferences hold is in both leaderboards or noted.
+        if (prefs.first > 0 && prefs.second != prefs.first)
+            expect(StoreScore(home.store, VehicleBoard(prefs.first)) == prefs.first &&
+                       StoreScore(home.store, GameBoard(prefs.first)) == prefs.first,
+                   "the preferences hold the race " + std::to_string(prefs.first) + ", with no note, and the store does not");
+        // A picture's copy is made once (the player is told when it fails):
+        // the one the fault met is in the album only when its link went
+        // through, and a later one whenever the disk is back.
+        expect(AlbumHolds(home, 11), "the album does not hold picture 11 whole");
+        if (c.kind == kWallpaper)
+            expect(AlbumHolds(home, 21) == (c.step == kFaultFolderSync),
+                   c.step == kFaultFolderSync ? "the album does not hold picture 21, put in place" : "the album holds picture 21");
+        else
+            expect(AlbumHolds(home, 21), "the album does not hold picture 21 whole");
+        if (c.then == kThenLaterSave)
+            expect(AlbumHolds(home, 31) == !(c.kind == kWallpaper && lasts), "picture 31 is not in the album as its save went");
+
+        if (c.then == kThenNextStart)
+        {
+            const int next = InChild([&] {
+                InRun(home, report, [&](RecordGame& game) {
+                    game.Start();
+                    game.Quit();
+                });
+            });
+            if (next != 0)
+                return "the next start ended with status " + std::to_string(next);
+            const std::pair<int, int> after = PrefsRecord(home.prefs);
+            expect(after.second == 0, "after the next start the preferences still note the race " + std::to_string(after.second));
+            expect(StoreScore(home.store, VehicleBoard(after.first)) == after.first &&
+                       StoreScore(home.store, GameBoard(after.first)) == after.first,
+                   "after the next start the race " + std::to_string(after.first) + " is not on both leaderboards");
+        }
+
+        // Every word true: read what the run said.
+        std::ifstream in(report);
+        int couldNot = 0, again = 0;
+        const std::string faulted = c.kind == kPrefs ? StoredFileKey(home.prefs) : StoredFileKey(home.store);
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line.compare(0, 8, "problem ") == 0)
+                problems.push_back(line.substr(8));
+            if (line.compare(0, 5, "line ") != 0)
+                continue;
+            const std::string text = line.substr(5);
+            expect(text.find("another program changed it") == std::string::npos, "said: " + text);
+            if (c.kind != kWallpaper && text.find(faulted) != std::string::npos)
+            {
+                couldNot += text.compare(0, 14, "Could not save") == 0;
+                again += text.compare(0, 5, "Saved") == 0 && text.find(" again") != std::string::npos;
+            }
+            else if (text.compare(0, 14, "Could not save") == 0)
+                problems.push_back("said of a file whose saves did not fail: " + text);
+        }
+        if (c.kind != kWallpaper)
+        {
+            if (c.step == kFaultFolderSync)
+                expect(couldNot == 0, "said " + std::to_string(couldNot) + " times that a save in place was not saved");
+            else
+                expect(couldNot == 1, "said " + std::to_string(couldNot) + " times that the save failed, not once");
+            if (c.once && c.step != kFaultFolderSync)
+                expect(again == 1, "said " + std::to_string(again) + " times that the file was saved again, not once");
+        }
+        std::string text;
+        for (const std::string& p : problems)
+            text += (text.empty() ? "" : "; ") + p;
+        return text;
+    }
+
+    std::vector<FaultCase> FaultTable()
+    {
+        std::vector<FaultCase> table;
+        for (int kind = 0; kind < kStoredKindCount; ++kind)
+            for (int step = 0; step < kFaultSteps; ++step)
+                for (int error : {EIO, ENOSPC})
+                    for (bool once : {true, false})
+                        for (int then = 0; then < kThens; ++then)
+                            table.push_back({StoredKind(kind), FaultStep(step), error, once, Then(then)});
+        return table;
+    }
+
+    // The suite's sample: each file by each step once, the faults seen
+    // from outside among them (a folder sync failing once with EIO, the
+    // store's file sync failing with ENOSPC until the quit).
+    bool InFaultSample(const FaultCase& c)
+    {
+        if (c.kind == kPrefs && c.step == kFaultFolderSync)
+            return c.error == EIO && c.once && c.then == kThenLaterSave;
+        if (c.kind == kStore && c.step == kFaultFileSync)
+            return c.error == ENOSPC && !c.once && c.then == kThenNextStart;
+        const int index = int(c.kind) * kFaultSteps + int(c.step);
+        return c.error == (index % 2 ? EIO : ENOSPC) && c.once == (index % 3 != 0) && c.then == Then(index % kThens);
+    }
+}
+
+TEST(StoredFileTable, EveryStoredFileByEveryStepOfASaveFailing)
+{
+    const char* only = getenv("VEXEL_STORED_TABLE_ONLY");
+    int cases = 0, failed = 0;
+    for (const FaultCase& c : FaultTable())
+    {
+        if (only != nullptr && *only != '\0' ? c.Name().find(only) == std::string::npos : !Full() && !InFaultSample(c))
+            continue;
+        ++cases;
+        const std::string why = RunFaultCase(c);
+        failed += !why.empty();
+        EXPECT_EQ("", why) << c.Name();
+    }
+    printf("save fault table: %d cases, %d failed\n", cases, failed);
 }

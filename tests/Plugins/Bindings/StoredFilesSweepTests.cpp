@@ -26,7 +26,8 @@
 #include "PlatformDependent/Plugins/NativePluginFunctions.h"
 #include "PlatformDependent/Plugins/PluginSupport.h"
 #include "PlatformDependent/Plugins/SundryPlugin.h"
-#include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/StoredFiles.h"
+#include "tests/Support/DurableFaults.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <gtest/gtest.h>

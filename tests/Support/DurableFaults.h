@@ -1,0 +1,76 @@
+#pragma once
+// A test's way to fail, or end the process at, one step of a save: a layer
+// of the durable writer's system calls (DurableFileSystem.h) that asks a
+// hook before each call, with the step and the file being saved, and fails
+// the call with the errno the hook gives (0: the system makes it). A hook
+// that ends the process shows what a kill at that step leaves. The layer is
+// the test's, swapped in whole; the writer never asks whether it is tested.
+#include "Runtime/Utilities/DurableFileSystem.h"
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+typedef int (*DurableFileFaultHook)(DurableFileStep step, const std::string& target);
+
+class FaultingFileSystem : public DurableFileSystem
+{
+public:
+    std::atomic<DurableFileFaultHook> hook{nullptr};
+
+    int OpenUnnamed(const std::string& target, const std::string& folder) override
+    {
+        return Fails(kDurableStepOpen, target) ? -1 : DurableFileSystem::OpenUnnamed(target, folder);
+    }
+    int OpenNew(const std::string& target, const std::string& path) override
+    {
+        return Fails(kDurableStepOpen, target) ? -1 : DurableFileSystem::OpenNew(target, path);
+    }
+    ssize_t Write(const std::string& target, int file, const void* data, size_t size) override
+    {
+        return Fails(kDurableStepWrite, target) ? -1 : DurableFileSystem::Write(target, file, data, size);
+    }
+    int Sync(const std::string& target, int file) override
+    {
+        return Fails(kDurableStepSync, target) ? -1 : DurableFileSystem::Sync(target, file);
+    }
+    int Link(const std::string& target, const std::string& from, const std::string& to) override
+    {
+        return Fails(kDurableStepLink, target) ? -1 : DurableFileSystem::Link(target, from, to);
+    }
+    int Rename(const std::string& target, const std::string& from, const std::string& to) override
+    {
+        return Fails(kDurableStepRename, target) ? -1 : DurableFileSystem::Rename(target, from, to);
+    }
+    int OpenFolder(const std::string& target, const std::string& folder) override
+    {
+        return Fails(kDurableStepOpenFolder, target) ? -1 : DurableFileSystem::OpenFolder(target, folder);
+    }
+    int SyncFolder(const std::string& target, int folder) override
+    {
+        return Fails(kDurableStepSyncFolder, target) ? -1 : DurableFileSystem::SyncFolder(target, folder);
+    }
+    // The folder's sync by another way: the same step.
+    int SyncFileSystem(const std::string& target, int file) override
+    {
+        return Fails(kDurableStepSyncFolder, target) ? -1 : DurableFileSystem::SyncFileSystem(target, file);
+    }
+
+private:
+    bool Fails(DurableFileStep step, const std::string& target)
+    {
+        const DurableFileFaultHook h = hook.load();
+        const int error = h != nullptr ? h(step, target) : 0;
+        errno = error;
+        return error != 0;
+    }
+};
+
+// The hook asked before each step of every save from now on (null: the
+// system's own layer again).
+inline void SetDurableFileFaultHook(DurableFileFaultHook hook)
+{
+    static FaultingFileSystem* layer = new FaultingFileSystem();
+    layer->hook = hook;
+    SetDurableFileSystem(hook != nullptr ? layer : nullptr);
+}
