@@ -124,6 +124,9 @@ public static class GameConstants
     // and a reset not yet known to have reached it (an int, 1 yes).
     public const string UnreportedScorePref = "unreported.score";
     public const string UnreportedBoardPref = "unreported.leaderboard";
+    // The races before the last one still to reach the store, a
+    // "board=score" line each.
+    public const string UnreportedEarlierPref = "unreported.earlier";
     public const string UnfinishedResetPref = "unfinished.reset";
     // The vibration switch of the in-game settings (an int, 1 on).
     public const string VibrationKey = "vibration";

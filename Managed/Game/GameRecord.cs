@@ -87,9 +87,9 @@ public static class GameRecord
     {
         if (s_ReportsUnanswered > 0)
             s_ReportsUnanswered--;
-        if (s_ReportsUnanswered == 0 && !s_RaceRefused && PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, "").Length > 0)
+        if (s_ReportsUnanswered == 0 && !s_RaceRefused && RaceNoted())
         {
-            PlayerPrefs.SetString(GameConstants.UnreportedBoardPref, "");
+            ClearRaceNotes();
             PlayerPrefs.Save();
         }
     }
@@ -212,6 +212,12 @@ public static class GameRecord
         bool best = score > PlayerPrefs.GetInt(vehicleKey, 0);
         if (best)
             PlayerPrefs.SetInt(vehicleKey, score);
+        // A race the store has yet to take (its disk full since) stays
+        // noted beside this one: a game quit before the disk is back
+        // reports both at the next start.
+        string noted = PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, "");
+        if (noted.Length > 0)
+            NoteEarlier(noted, PlayerPrefs.GetInt(GameConstants.UnreportedScorePref, 0));
         PlayerPrefs.SetInt(GameConstants.UnreportedScorePref, score);
         PlayerPrefs.SetString(GameConstants.UnreportedBoardPref, vehicleKey);
         s_RaceRefused = false;
@@ -270,7 +276,7 @@ public static class GameRecord
         s_RaceRefused = !ready;
         if (ready && PlayerPrefs.GetInt(GameConstants.UnfinishedResetPref, 0) == 1)
             ResetStore();
-        if (ready && PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, "").Length > 0)
+        if (ready && RaceNoted())
             ReportUnreported();
         // The start's own achievement steps are stored before the store
         // hears of them.
@@ -292,18 +298,75 @@ public static class GameRecord
     // until the store has both.
     static void ReportUnreported()
     {
-        int score = PlayerPrefs.GetInt(GameConstants.UnreportedScorePref, 0);
-        string board = PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, "");
-        if (board.Length == 0)
+        if (!RaceNoted())
             return;
         if (!GameServiceBinding.IsGameServiceAvailable())
         {
             // No service on this device: nothing will ever take the race.
-            PlayerPrefs.SetString(GameConstants.UnreportedBoardPref, "");
+            ClearRaceNotes();
             return;
         }
+        Hashtable earlier = EarlierRaces();
+        foreach (DictionaryEntry race in earlier)
+            ReportRace((int)race.Value, (string)race.Key);
+        string board = PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, "");
+        if (board.Length > 0)
+            ReportRace(PlayerPrefs.GetInt(GameConstants.UnreportedScorePref, 0), board);
+    }
+
+    static void ReportRace(int score, string board)
+    {
         s_ReportsUnanswered += 2;
         GameServiceBinding.ReportScore(score, board);
         GameServiceBinding.ReportScore(score, GameConstants.LeaderboardCategory);
+    }
+
+    static bool RaceNoted()
+    {
+        return PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, "").Length > 0 ||
+               PlayerPrefs.GetString(GameConstants.UnreportedEarlierPref, "").Length > 0;
+    }
+
+    static void ClearRaceNotes()
+    {
+        PlayerPrefs.SetString(GameConstants.UnreportedBoardPref, "");
+        PlayerPrefs.SetString(GameConstants.UnreportedEarlierPref, "");
+    }
+
+    // The races before the last one still to reach the store: each
+    // leaderboard's best of them (a leaderboard keeps a player's best, so
+    // the others would change nothing), as "board=score" lines. A line that
+    // does not read so (a hand-edited file) is passed over.
+    static Hashtable EarlierRaces()
+    {
+        Hashtable races = new Hashtable();
+        foreach (string line in PlayerPrefs.GetString(GameConstants.UnreportedEarlierPref, "").Split('\n'))
+        {
+            int equals = line.LastIndexOf('=');
+            int score;
+            if (equals <= 0 || !int.TryParse(line.Substring(equals + 1), System.Globalization.NumberStyles.Integer,
+                                             System.Globalization.CultureInfo.InvariantCulture, out score))
+                continue;
+            string board = line.Substring(0, equals);
+            if (!races.ContainsKey(board) || (int)races[board] < score)
+                races[board] = score;
+        }
+        return races;
+    }
+
+    static void NoteEarlier(string board, int score)
+    {
+        Hashtable races = EarlierRaces();
+        if (races.ContainsKey(board) && (int)races[board] >= score)
+            return;
+        races[board] = score;
+        System.Text.StringBuilder lines = new System.Text.StringBuilder();
+        foreach (DictionaryEntry race in races)
+        {
+            if (lines.Length > 0)
+                lines.Append('\n');
+            lines.Append((string)race.Key).Append('=').Append(((int)race.Value).ToString(System.Globalization.CultureInfo.InvariantCulture));
+        }
+        PlayerPrefs.SetString(GameConstants.UnreportedEarlierPref, lines.ToString());
     }
 }

@@ -436,6 +436,27 @@ public class ScreenChecks : SceneCheck
         CheckEqual(GameConstants.VehicleIdentifiers[0], PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, ""),
                    "a race the store refused keeps its note");
         CheckEqual(2100L, PrefsFile.StoredInt(GameConstants.UnreportedScorePref), "stored with its score");
+        // A second race the store does not take either: the first stays
+        // noted beside it, and the next start reports both, each to its
+        // vehicle's leaderboard and to the game's, then clears the notes.
+        GameRecord.EndRace(1800, GameConstants.VehicleIdentifiers[1]);
+        yield return Frames(2);
+        CheckEqual(GameConstants.VehicleIdentifiers[0] + "=2100", PlayerPrefs.GetString(GameConstants.UnreportedEarlierPref, ""),
+                   "a second race the store refused keeps the first's note beside its own");
+        CheckEqual(GameConstants.VehicleIdentifiers[1], PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, ""), "and notes itself");
+        _pluginTestControl("reset");
+        int reportedBefore = m_Reported.Count;
+        GameRecord.CompleteUnfinished();
+        _pluginTestControl("saves");
+        yield return Frames(2);
+        List<string> reportedNow = m_Reported.GetRange(reportedBefore, m_Reported.Count - reportedBefore);
+        Check(reportedNow.Count == 4 && reportedNow.Contains(GameConstants.VehicleIdentifiers[0]) && reportedNow.Contains(GameConstants.VehicleIdentifiers[1]) &&
+              reportedNow.FindAll(delegate (string c) { return c == GameConstants.LeaderboardCategory; }).Count == 2,
+              "the next start reports both races to both leaderboards");
+        Check(PlayerPrefs.GetString(GameConstants.UnreportedEarlierPref, "").Length == 0 && PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, "").Length == 0,
+              "and clears both notes once the store has them");
+        _pluginTestControl("record");
+        _pluginTestControl("fail resetAchievementsDidFinish");
         GameRecord.Reset();
         Check(!GameRecord.ResetAnswered() && !GameRecord.ResetStored(), "nothing is said of a reset before the store answers");
         yield return Frames(2);
