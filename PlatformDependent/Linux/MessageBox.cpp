@@ -98,7 +98,7 @@ namespace
     // server that stopped or went away, or a window another program
     // destroyed, ends the box (the run then ends through its shutdown).
     BoxOutcome RunBoxProgram(const SDL_SysWMinfo& info, SDL_Window* window, const std::string& title, const std::string& message,
-                             const std::vector<std::string>& buttons, int defaultIndex, const std::function<void()>& whileWaiting)
+                             const std::vector<std::string>& buttons, int defaultIndex, const std::function<bool()>& whileWaiting)
     {
         BoxOutcome outcome;
         SDL_Rect bounds = {0, 0, 0, 0};
@@ -182,11 +182,14 @@ namespace
                     break;
             }
             std::string lost;
+            // The game's window closed while the box shows: the box goes
+            // unanswered, as at a signal, and the close then ends the run.
+            bool closed = false;
             if (!ended && !gGameEnding && !XWindowWasLost(lost))
-                whileWaiting();
-            if (!ended && (gGameEnding || XWindowWasLost(lost)))
+                closed = whileWaiting();
+            if (!ended && (gGameEnding || closed || XWindowWasLost(lost)))
             {
-                EndBox(pid, gGameEnding ? SIGTERM : SIGKILL);
+                EndBox(pid, gGameEnding || closed ? SIGTERM : SIGKILL);
                 ended = true;
             }
             if (!ended && std::chrono::steady_clock::now() - lastPing >= std::chrono::seconds(1))
@@ -418,8 +421,10 @@ namespace
             XFlush(m_Display);
         }
 
-        // While the box shows, now and then.
-        void Pump()
+        // While the box shows, now and then. True once the game's window
+        // has been asked to close: the close is the game's (kept for it),
+        // and the box it would wait on goes.
+        bool Pump()
         {
             {
                 XServerWait wait;
@@ -430,6 +435,7 @@ namespace
             while ((count = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
                 for (int i = 0; i < count; ++i)
                     Take(events[i]);
+            return m_CloseAsked;
         }
 
         // The box is over: the events kept go back to the game, in order.
@@ -456,6 +462,7 @@ namespace
         bool m_HadCaptureHint = false;
         std::string m_CaptureHint;
         std::vector<SDL_Event> m_Kept;
+        bool m_CloseAsked = false;
 
         static bool IsInput(Uint32 type)
         {
@@ -472,6 +479,8 @@ namespace
             }
             if (!IsInput(event.type))
             {
+                if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+                    m_CloseAsked = true;
                 m_Kept.push_back(event);
                 return;
             }
@@ -522,7 +531,7 @@ int ShowMessageBox(const std::string& title, const std::string& message, const s
         return defaultIndex;
 
     GameWhileBoxShows game(info);
-    const BoxOutcome outcome = RunBoxProgram(info, window, title, message, buttons, defaultIndex, [&game] { game.Pump(); });
+    const BoxOutcome outcome = RunBoxProgram(info, window, title, message, buttons, defaultIndex, [&game] { return game.Pump(); });
     game.Finish();
     std::string gone;
     if (!XWindowWasLost(gone))

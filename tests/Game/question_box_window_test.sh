@@ -9,8 +9,11 @@
 # Each box stands centred over the game's window, inside the screen (as
 # xwininfo reads both). With "signal" the first box is answered by nothing:
 # the player gets SIGTERM while it shows, which must end the box and the run
-# through the shutdown (the box's process used to keep both waiting).
-# usage: question_box_window_test.sh <vexel-player> <scene data> <scratch> [Escape|Return|space|close|signal]
+# through the shutdown (the box's process used to keep both waiting). With
+# "closegame" the game's own window is closed while the first box shows, as
+# a person closes it from the window manager: the box goes unanswered and
+# the run ends through the shutdown (the close used to wait for the box).
+# usage: question_box_window_test.sh <vexel-player> <scene data> <scratch> [Escape|Return|space|close|signal|closegame]
 set -uo pipefail
 player=$1 data=$2 scratch=$3 answer=${4:-Escape}
 xvfb_pid="" player_pid=""
@@ -69,22 +72,29 @@ while kill -0 "$player_pid" 2>/dev/null; do
   main=$(grep '"Vexel"' <<<"$windows" | awk '{print $1}' | head -n 1)
   for window in $(grep -v '"Vexel"' <<<"$windows" | awk '{print $1}'); do
     [ -n "$main" ] && check_placement "$window" "$main"
-    if [ "$answer" = signal ]; then
-      # The player itself, below the subshell and timeout.
-      pid=$player_pid
-      while [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe")" != "$(readlink -f "$player")" ]; do
-        pid=$(pgrep -P "$pid" | head -n 1)
-      done
-      [ -n "$pid" ] || fail "the player's process was not found"
-      kill -TERM "$pid"
+    if [ "$answer" = signal ] || [ "$answer" = closegame ]; then
+      if [ "$answer" = signal ]; then
+        what="SIGTERM with a box on show"
+        # The player itself, below the subshell and timeout.
+        pid=$player_pid
+        while [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe")" != "$(readlink -f "$player")" ]; do
+          pid=$(pgrep -P "$pid" | head -n 1)
+        done
+        [ -n "$pid" ] || fail "the player's process was not found"
+        kill -TERM "$pid"
+      else
+        what="the game's window closed with a box on show"
+        [ -n "$main" ] || fail "the game's window was not found"
+        timeout 20 "$(dirname "$0")/close_window.py" "$main" >/dev/null 2>&1 || fail "the game's window could not be asked to close"
+      fi
       for _ in $(seq 600); do kill -0 "$player_pid" 2>/dev/null || break; sleep 0.1; done
-      kill -0 "$player_pid" 2>/dev/null && fail "SIGTERM with a box on show: still running after 60 s: $(cat "$scratch/player.out")"
+      kill -0 "$player_pid" 2>/dev/null && fail "$what: still running after 60 s: $(cat "$scratch/player.out")"
       wait "$player_pid"; status=$?; player_pid=""
       out=$(cat "$scratch/player.out")
-      [ $status -eq 0 ] || fail "SIGTERM with a box on show: exit status $status, expected 0: $out"
-      grep -qF -- "-> applicationWillTerminate()" "$scratch/player.log" || fail "SIGTERM with a box on show: no shutdown: $out"
-      timeout 5 xwininfo -id "$window" >/dev/null 2>&1 && fail "SIGTERM with a box on show: the box stayed"
-      echo "question boxes: SIGTERM with a box on show ended the box and the run through the shutdown"
+      [ $status -eq 0 ] || fail "$what: exit status $status, expected 0: $out"
+      grep -qF -- "-> applicationWillTerminate()" "$scratch/player.log" || fail "$what: no shutdown: $out"
+      timeout 5 xwininfo -id "$window" >/dev/null 2>&1 && fail "$what: the box stayed"
+      echo "question boxes: $what ended the box and the run through the shutdown"
       exit 0
     fi
     timeout 5 xdotool windowfocus "$window" >/dev/null 2>&1 || continue
