@@ -20,16 +20,6 @@
 
 namespace durable_file
 {
-    std::string AbsolutePath(const std::string& path)
-    {
-        if (!path.empty() && path[0] == '/')
-            return path;
-        char buffer[4096];
-        if (getcwd(buffer, sizeof buffer) == nullptr)
-            return path;
-        return std::string(buffer) + "/" + path;
-    }
-
 
     bool ReadNumber(const std::string& text, int& number)
     {
@@ -258,10 +248,20 @@ namespace durable_file
 
 using namespace durable_file;
 
+std::string AbsolutePathFromWorkingFolder(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer) == nullptr)
+        return path;
+    return std::string(buffer) + "/" + path;
+}
+
 ResolvedFilePath ResolveFilePath(const std::string& given)
 {
     ResolvedFilePath result;
-    std::string path = AbsolutePath(given);
+    std::string path = AbsolutePathFromWorkingFolder(given);
     for (int links = 0; links <= 40; ++links)
     {
         result.path = path;
@@ -383,7 +383,7 @@ int DurableFile::Begin(const std::string& path, const DurableFileOptions& option
     struct stat taken;
     if (!options.replace && lstat(path.c_str(), &taken) == 0)
     {
-        const std::string absolute = AbsolutePath(path);
+        const std::string absolute = AbsolutePathFromWorkingFolder(path);
         RemoveStaleHiddenNames(FolderOfPath(absolute), NameOfPath(absolute));
         return Fail(EEXIST);
     }

@@ -51,6 +51,10 @@ struct ResolvedFilePath
 };
 ResolvedFilePath ResolveFilePath(const std::string& path);
 
+// PATH made absolute from the process's working folder (not the engine's
+// current directory): the name a stored file is known and written by.
+std::string AbsolutePathFromWorkingFolder(const std::string& path);
+
 // The folder a path's last name stands in ("." for a bare name, "/" at the
 // root) and that last name: how the writer splits the file it replaces.
 std::string FolderOfPath(const std::string& path);

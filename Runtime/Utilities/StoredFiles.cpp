@@ -22,16 +22,6 @@
 
 namespace stored_files
 {
-    std::string AbsolutePath(const std::string& path)
-    {
-        if (!path.empty() && path[0] == '/')
-            return path;
-        char buffer[4096];
-        if (getcwd(buffer, sizeof buffer) == nullptr)
-            return path;
-        return std::string(buffer) + "/" + path;
-    }
-
     struct SaveJob
     {
         std::string path;
@@ -449,7 +439,7 @@ namespace stored_files
 
 std::string StoredFileKey(const std::string& path)
 {
-    return std::filesystem::path(stored_files::AbsolutePath(path)).lexically_normal().string();
+    return std::filesystem::path(AbsolutePathFromWorkingFolder(path)).lexically_normal().string();
 }
 
 std::string BackgroundSaveLine(const StoredFileReport& report)
