@@ -1019,6 +1019,19 @@ namespace
         return kGoOn;
     }
 
+    // The first thread to end the run this way goes on to end it; another
+    // that comes to the same end waits for that end, and the same thread
+    // coming back to it (a second refusal while the line is said) ends at once.
+    void ClaimTheEnd(std::atomic<bool>& ending, bool& endingHere)
+    {
+        if (endingHere)
+            _exit(1);
+        endingHere = true;
+        if (ending.exchange(true))
+            for (;;)
+                pause();
+    }
+
     // An allocation refused under the limit after all, on any thread (the
     // loading thread's audio kit, the engine's own): the run cannot go on
     // with a part of itself missing, and a thread of the engine's cannot
@@ -1029,12 +1042,7 @@ namespace
     {
         static std::atomic<bool> ending{false};
         thread_local bool endingHere = false;
-        if (endingHere)
-            _exit(1);
-        endingHere = true;
-        if (ending.exchange(true))
-            for (;;)
-                pause();
+        ClaimTheEnd(ending, endingHere);
         if (gAddressSpace.spare != nullptr)
             munmap(gAddressSpace.spare, kSpare);
         gAddressSpace.spare = nullptr;
@@ -1049,7 +1057,8 @@ namespace
     // ---- A signal while the loading thread works -------------------------
 
     // What a signal leaves the loading thread to finish before the run ends
-    // without it: a first level loads well within it, even sanitized.
+    // without it: a first level loads well within it on an idle machine,
+    // even sanitized (a sanitized player on a busy one can take longer).
     constexpr double kLoadingGraceSeconds = 5.0;
 
     bool EndWasAsked()
@@ -1297,13 +1306,7 @@ namespace
     {
         static std::atomic<bool> ending{false};
         thread_local bool endingHere = false;
-        if (endingHere)
-            _exit(1);
-        endingHere = true;
-        // A second thread that noticed it waits for the first's end.
-        if (ending.exchange(true))
-            for (;;)
-                pause();
+        ClaimTheEnd(ending, endingHere);
         const bool windowMade = GetContextWindow() != nullptr;
         int status = SayDisplayLost(why);
         if (windowMade && (gRun.ending || gRun.options == nullptr || gRun.session == nullptr))
