@@ -93,7 +93,11 @@ echo "a server without the focus: its client joined and played"
 # A signal while the first level loads ends the run once loading allows,
 # through the shutdown, with status 0: an interrupt, a termination request,
 # or a hang-up (the terminal the game was started from closed). The player
-# is signalled as soon as it says it has begun launching.
+# is signalled as soon as it says it has begun launching. A load still
+# going 5 s after the signal (a sanitized player on a busy machine takes
+# that long) is left instead, as the README says: status 0, the one line,
+# and the saves written; never a run that ends without either.
+left=0
 for sig in TERM INT HUP; do
   for run in $(seq "$runs"); do
     rm -f "$scratch/signal.out" "$scratch/signal.log"
@@ -109,10 +113,17 @@ for sig in TERM INT HUP; do
     wait "$player_pid"; status=$?; player_pid=""
     crashed "$scratch/signal.out" && fail "SIG$sig at start-up (run $run): a crash or a sanitizer report: $(cat "$scratch/signal.out")"
     [ $status -eq 0 ] || fail "SIG$sig at start-up (run $run): exit status $status, expected 0: $(cat "$scratch/signal.out")"
-    grep -qF -- "-> applicationWillTerminate()" "$scratch/signal.log" ||
-      fail "SIG$sig at start-up (run $run): no shutdown: $(cat "$scratch/signal.out")"
+    if grep -q "^vexel-player: stopped by a signal while loading; the loading thread did not finish within 5 s" "$scratch/signal.out"; then
+      [ "$(grep -c "^vexel-player: " "$scratch/signal.out")" -eq 1 ] &&
+        grep -qF -- "-> saves written; the engine is left to the process's end" "$scratch/signal.log" ||
+        fail "SIG$sig at start-up (run $run): the loading thread left, but not the one line and the saves written: $(cat "$scratch/signal.out")"
+      left=$((left + 1))
+    else
+      grep -qF -- "-> applicationWillTerminate()" "$scratch/signal.log" ||
+        fail "SIG$sig at start-up (run $run): no shutdown: $(cat "$scratch/signal.out")"
+    fi
   done
-  echo "SIG$sig at start-up: $runs runs ended through the shutdown with status 0"
+  echo "SIG$sig at start-up: $runs runs ended with status 0, through the shutdown or ($left so far) with a slow load left"
 done
 
 # The game's window, destroyed or its connection killed by another X
