@@ -112,6 +112,10 @@ if [ "$status" != 0 ]; then
   echo
   echo "ci-time: .ci/run failed (exit $status); the end of its log:"
   tail -30 "$work/ci.log"
+  # The log outlives the clone: a failure's own output is above the
+  # summaries' tail, and the clone's folder goes at the exit.
+  kept=$(mktemp "${TMPDIR:-/tmp}/vexel-ci-time-failed.XXXXXX.log")
+  cp "$work/ci.log" "$kept" && echo "ci-time: the whole log is kept in $kept"
   # A full disk cuts the log (its last line is then no reason), and the
   # run, unable to write it, ends of a broken pipe (status 141).
   free=$(df -Pm "$work" | awk 'NR == 2 { print $4 }')
