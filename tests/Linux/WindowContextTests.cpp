@@ -118,6 +118,26 @@ class OwnDisplay
 {
 public:
     // `secondScreen`: the size of a second screen ("320x240x24"), if any.
+    // Xvfb can miss a SIGTERM that comes between its look for one and its
+    // wait for clients, and then sleeps for good with none to wake it (a
+    // suite's test waited 20 minutes): it is asked again until it goes, and
+    // killed after 5 s (a server a test left stopped, too).
+    static void EndServer(pid_t pid)
+    {
+        for (int ask = 0; ask < 25; ++ask)
+        {
+            kill(pid, SIGTERM);
+            for (int look = 0; look < 20; ++look)
+            {
+                if (waitpid(pid, nullptr, WNOHANG) != 0)
+                    return;
+                usleep(10000);
+            }
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+
     explicit OwnDisplay(bool sharedMemory, const char* firstScreen = "640x480x24", const char* secondScreen = nullptr)
     {
         int fds[2];
@@ -168,10 +188,7 @@ public:
     ~OwnDisplay()
     {
         if (m_Pid > 0)
-        {
-            kill(m_Pid, SIGTERM);
-            waitpid(m_Pid, nullptr, 0);
-        }
+            EndServer(m_Pid);
         // A server a test killed leaves its socket's file behind: its number
         // would be taken for good. Removed only while nobody serves it.
         if (!m_Name.empty())
