@@ -58,7 +58,7 @@ XDG_DATA_HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" SDL_VIDEODRIVER=x1
   --data "$build/Data" --fixed-step 0.016666667 --frames $frames --record-input "$scratch/recorded.txt" \
   --screenshot-every 10 "$scratch/shots" >"$scratch/player.out" 2>&1 &
 player_pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vexel' | head -n 1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vexel' | sed -n 1p)
 [ -n "$window" ] || fail "the player's window did not appear: $(cat "$scratch/player.out")"
 xdotool windowfocus --sync "$window" >/dev/null
 

@@ -70,7 +70,7 @@ for ((seed = first; seed < first + count; seed++)); do
     grep -E '^scene checks ' "$out" | sed -E 's/ \(Filename:.*//' || echo "seed $seed: the check logged no summary"
     failed=$((failed + 1))
   fi
-  n=$(sed -nE "s/^sequence $seed\/end: [0-9]+ frames, ([0-9]+) calls.*/\1/p" "$out" | head -n 1)
+  n=$(sed -nE "s/^sequence $seed\/end: [0-9]+ frames, ([0-9]+) calls.*/\1/p" "$out" | sed -n 1p)
   calls=$((calls + ${n:-0}))
 done
 # The replay line must replay: the last seed again, alone, must make the
@@ -78,8 +78,8 @@ done
 last=$((first + count - 1))
 mv "$scratch/$last" "$scratch/$last.first"
 run_seed "$last"
-was=$(grep -E "^sequence $last/end: " "$scratch/$last.first/player.out" | sed -E 's/ \(Filename:.*//' | head -n 1)
-again=$(grep -E "^sequence $last/end: " "$scratch/$last/player.out" | sed -E 's/ \(Filename:.*//' | head -n 1)
+was=$(grep -E "^sequence $last/end: " "$scratch/$last.first/player.out" | sed -E 's/ \(Filename:.*//' | sed -n 1p)
+again=$(grep -E "^sequence $last/end: " "$scratch/$last/player.out" | sed -E 's/ \(Filename:.*//' | sed -n 1p)
 if [ -z "$was" ] || [ "$was" != "$again" ]; then
   echo "seed $last does not replay: \"$was\" the first time, \"$again\" replayed"
   failed=$((failed + 1))

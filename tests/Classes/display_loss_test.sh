@@ -114,7 +114,7 @@ run_case() {
     if [ "$kind" = box ]; then
       # A named top window other than the game's.
       box=$(timeout 5 xwininfo -root -children 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "' | grep -Ev '^ +0x[0-9a-f]+ "Vexel' |
-        awk '{print $1}' | head -n 1)
+        awk 'NR == 1 {print $1}')
       [ -n "$box" ] && reached=yes
     else
       [ -e "$dir/shots/$(printf 'frame%05d.png' "$frame")" ] && reached=yes
@@ -138,7 +138,7 @@ run_case() {
     verdict "a crash, an X library exit or a sanitizer report: $out"
   [ $status -eq 1 ] || verdict "exit status $status, expected 1: $out"
   [ "$(grep -c "^vexel-player: the window is gone (" <<<"$out")" -eq 1 ] || verdict "not one line saying why: $out"
-  grep "^vexel-player: the window is gone (" <<<"$out" | grep -qF "$(way_cause "$way")" ||
+  grep -qF "$(way_cause "$way")" <<<"$(grep "^vexel-player: the window is gone (" <<<"$out")" ||
     verdict "the line does not say \"$(way_cause "$way")\": $out"
   # The lifecycle lines are --log detail. A window destroyed leaves its
   # connection: the run ends through the shutdown. A connection lost ends

@@ -252,7 +252,7 @@ for kind in silent unreached; do
   # the server's silence from the connection: sent at once, the signal
   # comes well within the time-out however slowly the player started.
   for _ in $(seq 600); do
-    ls -l "/proc/$player_pid/fd" 2>/dev/null | grep -q 'socket:' && break
+    grep -q 'socket:' <<<"$(ls -l "/proc/$player_pid/fd" 2>/dev/null)" && break
     sleep 0.1
   done
   kill -INT "$player_pid"
@@ -488,7 +488,11 @@ fi
 # The address sanitizer's runtime does not take such a stack: not there.
 stacks=""
 sanitized=""
-ldd "$player" | grep -q libasan && sanitized=yes
+# Decided from ldd's whole list: a reader that leaves at its first match
+# (grep -q) can kill ldd before it is done, and the pipe's status then says
+# "not sanitized" under pipefail.
+libraries=$(ldd "$player") || { echo "ldd could not list the libraries of $player"; exit 1; }
+grep -q libasan <<<"$libraries" && sanitized=yes
 if [ -z "$sanitized" ]; then
   for who in root user; do
     run_as=(); [ $who = user ] && run_as=("${as_user[@]}")

@@ -57,7 +57,7 @@ done
 ln -s log.txt "$scratch/out/log-link.txt"
 out=$(run --data "$built" --frames 3 --record-input "$scratch/out/rec.txt" --frame-times "$scratch/out/times.txt" \
       --log "$scratch/out/log-link.txt" 2>&1) || fail "a run over existing outputs: $out"
-head -n 1 "$scratch/out/rec.txt" | grep -q "^# input recorded by vexel-player" || fail "the recording was not replaced: $(cat "$scratch/out/rec.txt")"
+grep -q "^# input recorded by vexel-player" <<<"$(sed -n 1p "$scratch/out/rec.txt")" || fail "the recording was not replaced: $(cat "$scratch/out/rec.txt")"
 grep -q "^frames: 3" "$scratch/out/log.txt" || fail "the log was not replaced: $(cat "$scratch/out/log.txt")"
 [ -L "$scratch/out/log-link.txt" ] || fail "the log's link is no longer a link"
 [ "$(grep -c '^[0-9]' "$scratch/out/times.txt")" = 3 ] || fail "the frame times were not replaced: $(cat "$scratch/out/times.txt")"

@@ -219,7 +219,7 @@ out=$("$netservices" --version 2>&1) && grep -qx "vexel-netservices [0-9.]*" <<<
 out=$("$netservices" --seconds 0 2>&1); status=$?
 [ $status -eq 2 ] && grep -q 'takes a number of seconds above 0 (got "0")' <<<"$out" && [ ${#out} -lt 300 ] \
   || fail "vexel-netservices --seconds 0: status $status: $out"
-"$netservices" --help | grep -q -- "--seconds.*(default: 60)" || fail "vexel-netservices --help does not give the 60 seconds: $("$netservices" --help)"
+grep -q -- "--seconds.*(default: 60)" <<<"$("$netservices" --help)" || fail "vexel-netservices --help does not give the 60 seconds: $("$netservices" --help)"
 
 # The input script a run replays is never its recording (nor its log): the
 # same file under another name is refused and left as it was.

@@ -30,7 +30,7 @@ for run in $(seq "$runs"); do
     --screenshot-every $every "$scratch/run$run/shots" > "$scratch/run$run/player.out" 2>&1
   status=$?
   if [ $status -ne 0 ]; then echo "demo run $run: the player exited with $status"; fail=1; fi
-  tail -n 1 "$scratch/run$run/player.out" | grep -q "^log: 0 errors, 0 exceptions$" ||
+  [ "$(tail -n 1 "$scratch/run$run/player.out")" = "log: 0 errors, 0 exceptions" ] ||
     { echo "demo run $run: $(tail -n 1 "$scratch/run$run/player.out")"; fail=1; }
   grep "The text table has no text for the key" "$scratch/run$run/player.out" | sed "s/^/demo run $run: /" | grep . &&
     fail=1

@@ -18,7 +18,7 @@ run() { # NAME DATA_FOLDER
   last=$(tail -n 1 "$scratch/$1/player.out")
   if [ $status -ne 0 ] || [ "$last" != "log: 0 errors, 0 exceptions" ]; then
     echo "level $1 alone: status $status, $last (log: $scratch/$1/player.out)"
-    grep -a -A2 "Exception\|Error" "$scratch/$1/player.out" | head -n 20
+    grep -a -A2 "Exception\|Error" "$scratch/$1/player.out" | sed -n '1,20p'
     fail=1
   fi
   count=$((count + 1))

@@ -26,7 +26,7 @@ XDG_DATA_HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" LP_NATIVE_VECTOR_W
   --screenshot-every 100 "$scratch/shots" > "$scratch/player.out" 2>&1
 status=$?
 if [ $status -ne 0 ]; then echo "menu tour: the player exited with $status"; fail=1; fi
-tail -n 1 "$scratch/player.out" | grep -q "^log: 0 errors, 0 exceptions$" ||
+[ "$(tail -n 1 "$scratch/player.out")" = "log: 0 errors, 0 exceptions" ] ||
   { echo "menu tour: $(tail -n 1 "$scratch/player.out")"; fail=1; }
 grep "The text table has no text for the key" "$scratch/player.out" | sed "s/^/menu tour: /" | grep . && fail=1
 for want in "$golden"/*.png; do

@@ -69,7 +69,7 @@ check_placement() {
 boxes=0
 while kill -0 "$player_pid" 2>/dev/null; do
   windows=$(timeout 5 xwininfo -root -children 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "')
-  main=$(grep '"Vexel"' <<<"$windows" | awk '{print $1}' | head -n 1)
+  main=$(grep '"Vexel"' <<<"$windows" | awk 'NR == 1 {print $1}')
   for window in $(grep -v '"Vexel"' <<<"$windows" | awk '{print $1}'); do
     [ -n "$main" ] && check_placement "$window" "$main"
     if [ "$answer" = signal ] || [ "$answer" = closegame ]; then
@@ -78,7 +78,7 @@ while kill -0 "$player_pid" 2>/dev/null; do
         # The player itself, below the subshell and timeout.
         pid=$player_pid
         while [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe")" != "$(readlink -f "$player")" ]; do
-          pid=$(pgrep -P "$pid" | head -n 1)
+          pid=$(pgrep -P "$pid" | sed -n 1p)
         done
         [ -n "$pid" ] || fail "the player's process was not found"
         kill -TERM "$pid"

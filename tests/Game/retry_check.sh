@@ -20,7 +20,7 @@ XDG_DATA_HOME="$scratch/home" XDG_CACHE_HOME="$scratch/cache" LP_NATIVE_VECTOR_W
   > "$scratch/player.out" 2>&1
 status=$?
 if [ $status -ne 0 ]; then echo "retry: the player exited with $status"; fail=1; fi
-tail -n 1 "$scratch/player.out" | grep -q "^log: 0 errors, 0 exceptions$" ||
+[ "$(tail -n 1 "$scratch/player.out")" = "log: 0 errors, 0 exceptions" ] ||
   { echo "retry: $(tail -n 1 "$scratch/player.out")"; fail=1; }
 # Loads that count their objects: start-up, loader, menu, the demo's race,
 # the second race (the way back to the menu counts none); the one after the

@@ -80,7 +80,7 @@ judge() {
   local status=$?
   [ $status -eq 0 ] || reasons+=("the player exited with status $status")
   local report
-  report=$(grep -aE 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "$out" | head -n 5)
+  report=$(grep -aE 'ERROR: [A-Za-z]*Sanitizer|runtime error:' "$out" | sed -n '1,5p')
   if [ -n "$report" ]; then
     sanitizer_reports+=("a sanitizer reported (see $out):
 $report")
@@ -190,7 +190,7 @@ if [ ${#reasons[@]} -gt 0 ]; then
   echo "FAILED: scene $name:"
   printf '  %s\n' "${reasons[@]}"
   echo "--- errors and exceptions the player logged (all output: $out):"
-  grep -nE -B1 'Error|error|Exception|exception|check failed' "$out" | grep -v '^--$' | head -n 60
+  grep -nE -B1 'Error|error|Exception|exception|check failed' "$out" | grep -v '^--$' | sed -n '1,60p'
   exit 1
 fi
 grep -E '^scene checks ' "$out" | sed -E 's/ \(Filename:.*//'

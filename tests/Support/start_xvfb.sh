@@ -52,7 +52,7 @@ stop_xvfb() {
 wait_for_window() {
   local regex=$1 deadline=$((SECONDS + $2)) found=""
   while [ -z "$found" ] && [ "$SECONDS" -lt "$deadline" ]; do
-    found=$(timeout 10 xdotool search --onlyvisible --name "$regex" 2>/dev/null | head -n 1)
+    found=$(timeout 10 xdotool search --onlyvisible --name "$regex" 2>/dev/null | sed -n 1p)
     [ -n "$found" ] || sleep 0.2
   done
   echo "$found"

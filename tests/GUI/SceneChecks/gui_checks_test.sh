@@ -31,7 +31,7 @@ check() {
   bad=$(grep -n "CHECK FAILED\|Exception" <<<"$log")
   if [ -n "$bad" ]; then
     fail "$folder: failures or exceptions in the log"
-    echo "$bad" | head -40
+    sed -n '1,40p' <<<"$bad"
   fi
   grep -E "passed, [0-9]+ failed" <<<"$log"
   local golden="$source/Golden/$folder.png"

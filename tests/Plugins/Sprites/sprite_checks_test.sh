@@ -48,7 +48,7 @@ check() {
     exceptions=$(sed -E 's/.* ([0-9]+) exceptions$/\1/' <<<"$tally")
     if [ $((errors + exceptions)) -ne "$expected" ]; then
       fail "$folder: the player logged $errors errors and $exceptions exceptions, the checks expected $expected"
-      grep -n "Error\|error" <<<"$log" | head -20
+      grep -n "Error\|error" <<<"$log" | sed -n '1,20p'
     fi
   fi
   # Exceptions a check provokes on purpose say "(expected)".
@@ -56,7 +56,7 @@ check() {
   bad=$(grep -n "CHECK FAILED\|Exception" <<<"$log" | grep -v "(expected)")
   if [ -n "$bad" ]; then
     fail "$folder: failures or exceptions in the log"
-    echo "$bad" | head -40
+    sed -n '1,40p' <<<"$bad"
   fi
   grep -E "passed, [0-9]+ failed|^log: " <<<"$log"
   if [ "$every" -gt 0 ]; then
