@@ -144,6 +144,26 @@ namespace
         if (empty)
             return true;
         const std::string frame = c.Word();
+        // The window's size belongs to the whole run too.
+        if (frame == "size")
+        {
+            const std::string size = c.Word();
+            char x = 0, extra = 0;
+            if (sscanf(size.c_str(), "%d%c%d%c", &event.width, &x, &event.height, &extra) != 3 || x != 'x' ||
+                event.width < 1 || event.height < 1 || event.width > 16384 || event.height > 16384 ||
+                size.find_first_not_of("0123456789x") != std::string::npos)
+            {
+                error = "size takes the window's WxH in points, each from 1 to 16384 (got \"" + size + "\")";
+                return false;
+            }
+            event.kind = InputScriptEvent::kSize;
+            if (!c.AtEnd())
+            {
+                error = "unexpected \"" + c.Word() + "\" after the size";
+                return false;
+            }
+            return true;
+        }
         // The seed belongs to the whole run, not to a frame.
         if (frame == "seed")
         {
@@ -273,6 +293,7 @@ namespace
         case InputScriptEvent::kFocusLost:
         case InputScriptEvent::kFocusGained:
         case InputScriptEvent::kSeed:
+        case InputScriptEvent::kSize:
             break;
         }
         if (!c.AtEnd())
@@ -304,10 +325,12 @@ bool InputScript::Parse(const std::string& text, std::string& error, int& errorL
     m_Events.clear();
     m_Steps.clear();
     m_HasSeed = false;
+    m_Width = m_Height = 0;
     std::deque<InputScriptEvent> events;
     std::vector<std::pair<int, double>> steps;
     int seedLine = 0;
     uint32_t seed = 0;
+    int sizeLine = 0, width = 0, height = 0;
     // A NUL byte would end a word where the line goes on (a frame number
     // followed by a NUL and anything read as that frame): an input script
     // is text, and one with a NUL is refused.
@@ -347,6 +370,19 @@ bool InputScript::Parse(const std::string& text, std::string& error, int& errorL
             seed = event.seed;
             continue;
         }
+        if (event.kind == InputScriptEvent::kSize)
+        {
+            if (sizeLine != 0)
+            {
+                error = "a second size (the first is on line " + std::to_string(sizeLine) + ")";
+                errorLine = number;
+                return false;
+            }
+            sizeLine = number;
+            width = event.width;
+            height = event.height;
+            continue;
+        }
         if (event.frame < lastFrame)
         {
             error = "frame " + std::to_string(event.frame) + " comes after frame " + std::to_string(lastFrame) +
@@ -366,7 +402,19 @@ bool InputScript::Parse(const std::string& text, std::string& error, int& errorL
     m_Steps.swap(steps);
     m_HasSeed = seedLine != 0;
     m_Seed = seed;
+    m_Width = width;
+    m_Height = height;
     return true;
+}
+
+bool IsSameWindowShape(int w1, int h1, int w2, int h2)
+{
+    if (w1 <= 0 || h1 <= 0 || w2 <= 0 || h2 <= 0)
+        return false;
+    // Within a point of the other's shape, along either side.
+    const double wide = double(w1) * double(h2) / double(h1);
+    const double tall = double(h1) * double(w2) / double(w1);
+    return std::fabs(wide - double(w2)) <= 1.0 || std::fabs(tall - double(h2)) <= 1.0;
 }
 
 double InputScript::StepAfterFrame(int frame) const
@@ -415,8 +463,13 @@ bool InputScript::FeedFrame(int frame, HostInputSink& sink, ScriptedTiltSource& 
     bool quit = false;
     while (!m_Events.empty() && m_Events.front().frame <= frame)
     {
-        const InputScriptEvent e = m_Events.front();
+        InputScriptEvent e = m_Events.front();
         m_Events.pop_front();
+        if (e.kind != InputScriptEvent::kTilt)
+        {
+            e.x *= m_ScaleX;
+            e.y *= m_ScaleY;
+        }
         switch (e.kind)
         {
         case InputScriptEvent::kTouchBegan: sink.Finger(kScriptFingerBase + uint64_t(e.id), 0, e.x, e.y); break;
@@ -449,7 +502,8 @@ bool InputScript::FeedFrame(int frame, HostInputSink& sink, ScriptedTiltSource& 
                 window->DidBecomeActive(window->user);
             break;
         case InputScriptEvent::kStep:
-        case InputScriptEvent::kSeed: break;
+        case InputScriptEvent::kSeed:
+        case InputScriptEvent::kSize: break;
         }
         if (quit)
             break;
@@ -593,6 +647,11 @@ void InputRecorder::Quit()
 void InputRecorder::Seed(uint32_t seed)
 {
     LineAt(0, "seed %u", unsigned(seed));
+}
+
+void InputRecorder::Size(int width, int height)
+{
+    LineAt(0, "size %dx%d", width, height);
 }
 
 void InputRecorder::Step(int frame, double seconds)

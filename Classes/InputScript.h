@@ -15,14 +15,19 @@
 //   <frame> quit
 //   <frame> step <seconds>
 //   seed <number>
+//   size <width>x<height>
 //
 // Frames count from 1 (the first frame the player runs) and never go back;
 // positions are in window points, origin at the top left. mouse-move's
 // button is the one held, -1 for none. A step line says how far every clock
 // moves on between the frame before it and this one, and between each later
 // pair until the next step line (frames before the first step line take its
-// step); seed is the scripts' random seed. A recording writes both, so a
-// session played in real time replays to the same game.
+// step); seed is the scripts' random seed; size is the window's size, in
+// points, that the positions are in (the window as it opened, after a
+// screen too small for the size asked shrank it). A recording writes all
+// three, so a session played in real time replays to the same game: a
+// replay opens at the recorded size unless told another, and one of the
+// same shape at another size has its positions scaled to it.
 #include "PlatformDependent/Linux/InputEvents.h"
 #include "PlatformDependent/Linux/TiltSource.h"
 #include "PlatformDependent/Linux/WindowEvents.h"
@@ -57,6 +62,7 @@ struct InputScriptEvent
         // Not fed: the script's clock and seed.
         kStep,
         kSeed,
+        kSize,
     };
     int frame = 0;
     int line = 0;
@@ -66,6 +72,7 @@ struct InputScriptEvent
     float x = 0.0f, y = 0.0f, z = 0.0f;
     double seconds = 0.0; // of a step
     uint32_t seed = 0;
+    int width = 0, height = 0; // of a size
     std::string text;
 };
 
@@ -111,6 +118,21 @@ public:
     double StepAfterFrame(int frame) const;
     bool HasSeed() const { return m_HasSeed; }
     uint32_t GetSeed() const { return m_Seed; }
+    // The window size the positions are in; false when the script names none
+    // (it is then played at whatever size the run has, as written).
+    bool GetSize(int& width, int& height) const
+    {
+        width = m_Width;
+        height = m_Height;
+        return m_Width > 0;
+    }
+    // Every position fed from now on is multiplied by these: a replay in a
+    // window of the recorded shape at another size.
+    void SetPositionScale(float x, float y)
+    {
+        m_ScaleX = x;
+        m_ScaleY = y;
+    }
 
 private:
     std::deque<InputScriptEvent> m_Events;
@@ -118,6 +140,8 @@ private:
     std::vector<std::pair<int, double>> m_Steps;
     bool m_HasSeed = false;
     uint32_t m_Seed = 0;
+    int m_Width = 0, m_Height = 0;
+    float m_ScaleX = 1.0f, m_ScaleY = 1.0f;
     std::map<int, bool> m_MouseHeld;
 };
 
@@ -150,6 +174,9 @@ public:
     void Quit();
     // The run's random seed, first in the file.
     void Seed(uint32_t seed);
+    // The size, in points, of the window the positions are in: written once
+    // the window has opened.
+    void Size(int width, int height);
     // Frame `frame` comes `seconds` after the one before; written when the
     // step changes.
     void Step(int frame, double seconds);
@@ -188,3 +215,7 @@ private:
     TiltSource& m_Source;
     InputRecorder& m_Recorder;
 };
+
+// Whether a window of w2 x h2 has the shape of one of w1 x h1, as a window
+// shrunk to fit a screen keeps it (each side rounded to a whole point).
+bool IsSameWindowShape(int w1, int h1, int w2, int h2);

@@ -354,6 +354,23 @@ namespace
         static_cast<AppController*>(user)->WillTerminate();
     }
 
+    void ScaleScriptToWindow()
+    {
+        int width = 0, height = 0;
+        GetMainScreenSize(width, height);
+        if (width <= 0 || height <= 0)
+            return;
+        if (gRun.recorder)
+            gRun.recorder->Size(width, height);
+        int recordedWidth = 0, recordedHeight = 0;
+        if (!gRun.script || !gRun.script->GetSize(recordedWidth, recordedHeight) ||
+            (recordedWidth == width && recordedHeight == height))
+            return;
+        gRun.script->SetPositionScale(float(width) / float(recordedWidth), float(height) / float(recordedHeight));
+        PrintConsoleMessage("Input script: recorded in a %dx%d window, replayed in one of %dx%d: its positions are scaled to it\n",
+                            recordedWidth, recordedHeight, width, height);
+    }
+
     // Before each display tick's frame, where the window's events arrive.
     bool FeedInputBeforeFrame()
     {
@@ -361,6 +378,10 @@ namespace
         // Start-up went through: the recording replaces the file it names.
         if (frame == 1 && gRun.recording)
             gRun.outputs->CommitRecording();
+        // The window has opened, at its size or shrunk to fit the screen:
+        // positions are in its points, recorded and replayed alike.
+        if (frame == 1)
+            ScaleScriptToWindow();
         bool quit = false;
         // A script replayed while recording is recorded as the window's
         // input is, so the recording replays the run it was made in.
@@ -693,6 +714,27 @@ namespace
                 return 1;
             }
             gRun.script = &s.script;
+            // The positions are in the window the session was recorded in:
+            // the replay opens at that size, and at a size of another
+            // shape they would land on other things, a game other than the
+            // one recorded.
+            int width = 0, height = 0;
+            if (s.script.GetSize(width, height))
+            {
+                if (o.size.empty())
+                {
+                    o.width = width;
+                    o.height = height;
+                }
+                else if (!IsSameWindowShape(width, height, o.width, o.height))
+                {
+                    fprintf(stderr,
+                            "vexel-player: the input script %s was recorded in a %dx%d window, and --size %dx%d is another shape: "
+                            "its positions would land elsewhere; replay it without --size, or at a size of the same shape\n",
+                            o.inputScriptPath.c_str(), width, height, o.width, o.height);
+                    return 2;
+                }
+            }
         }
         // Start-up makes the data folder the current directory: paths given
         // relative to where the program was started are fixed first.

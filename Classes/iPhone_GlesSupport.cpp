@@ -1,6 +1,7 @@
 #include "Classes/iPhone_GlesSupport.h"
 #include "Classes/AppController.h"
 #include "PlatformDependent/Linux/GLContext.h"
+#include "PlatformDependent/Linux/InputEvents.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -82,6 +83,8 @@ namespace
             gViewHeight = gScreenHeight;
         }
         SetWindowSizeInPoints(gViewWidth, gViewHeight);
+        // A touch screen's fingers come in the window's fractions.
+        SetPointerSpace(float(gViewWidth), float(gViewHeight));
     }
 
     bool UseOSAutorotation()
@@ -109,6 +112,12 @@ void SetMainScreenRequest(int width, int height, bool headless)
     gScreenWidth = width;
     gScreenHeight = height;
     gHeadless = headless;
+}
+
+void GetMainScreenSize(int& width, int& height)
+{
+    width = gSurfaceCreated ? gScreenWidth : 0;
+    height = gSurfaceCreated ? gScreenHeight : 0;
 }
 
 void GetViewBounds(int& width, int& height)
@@ -198,6 +207,7 @@ bool CreateSurfaceAndContext(int& width, int& height, int& api)
             gScreenWidth = gViewWidth = openWidth;
             gScreenHeight = gViewHeight = openHeight;
         }
+        SetPointerSpace(float(gViewWidth), float(gViewHeight));
     }
 
     gSurface = GLSurface();

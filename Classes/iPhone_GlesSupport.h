@@ -29,6 +29,9 @@ void UpdateRenderManagerWindowRect();
 // it is a window or a headless view. When the data asks for a landscape
 // orientation, a wide size is the main screen turned on its side.
 void SetMainScreenRequest(int width, int height, bool headless);
+// The main screen in points as the window opened (a window the screen could
+// not hold opens smaller, of the same shape); 0 x 0 before it opens.
+void GetMainScreenSize(int& width, int& height);
 
 // Window, view, context and surface. False when there is no context or the
 // surface has no complete framebuffer.

@@ -117,6 +117,17 @@ TEST(InputScriptParser, EachLineParsesOrSaysWhyNot)
         {"seed -1", "seed takes a whole number from 0 to 4294967295 (got \"-1\")"},
         {"seed", "seed takes a whole number from 0 to 4294967295 (got \"\")"},
         {"seed 7 8", "unexpected \"8\" after the seed"},
+        // The window size the positions are in.
+        {"size 512x768", ""},
+        {"size 1x16384 # the largest side", ""},
+        {"size 512x768 2", "unexpected \"2\" after the size"},
+        {"size 512", "size takes the window's WxH in points, each from 1 to 16384 (got \"512\")"},
+        {"size 0x768", "size takes the window's WxH in points, each from 1 to 16384 (got \"0x768\")"},
+        {"size 512x16385", "size takes the window's WxH in points, each from 1 to 16384 (got \"512x16385\")"},
+        {"size -512x768", "size takes the window's WxH in points, each from 1 to 16384 (got \"-512x768\")"},
+        {"size 512X768", "size takes the window's WxH in points, each from 1 to 16384 (got \"512X768\")"},
+        {"size 512x768x2", "size takes the window's WxH in points, each from 1 to 16384 (got \"512x768x2\")"},
+        {"size", "size takes the window's WxH in points, each from 1 to 16384 (got \"\")"},
     };
     for (const Row& row : rows)
     {
@@ -160,6 +171,46 @@ TEST(InputScriptParser, FramesNeverGoBackAndErrorsNameTheirLine)
     EXPECT_EQ(path + ":2: tilt takes finite x y z in g", error);
     EXPECT_FALSE(script.Load(path + ".missing", error));
     EXPECT_EQ(path + ".missing: cannot be read: No such file or directory", error);
+}
+
+TEST(InputScriptFeed, ARecordedSizeIsKeptAndAReplayAtAnotherSizeOfItsShapeScalesThePositions)
+{
+    InputScript script;
+    std::string error;
+    int line = 0;
+    EXPECT_FALSE(script.Parse("size 640x960\n1 quit\nsize 320x480\n", error, line));
+    EXPECT_EQ("a second size (the first is on line 1)", error);
+    EXPECT_EQ(3, line);
+    int width = 0, height = 0;
+    ASSERT_TRUE(script.Parse("1 touch-began 0 100 200\n1 mouse-down 50 60 0\n1 tilt 1 2 -1\nsize 640x960\n", error, line)) << error;
+    ASSERT_TRUE(script.GetSize(width, height));
+    EXPECT_EQ(640, width);
+    EXPECT_EQ(960, height);
+    // The window shrunk to 512x768 to fit the screen: the positions follow;
+    // a tilt is no position.
+    script.SetPositionScale(512.0f / 640.0f, 768.0f / 960.0f);
+    RecordingSink sink;
+    ScriptedTiltSource tilt;
+    Tilts tilts;
+    tilt.SetDelegate(Tilts::Record, &tilts);
+    script.FeedFrame(1, sink, tilt);
+    tilt.Poll(0.0);
+    EXPECT_EQ((std::vector<std::string>{"finger 0 0 80 160", "down 0 40 48 x1"}), sink.calls);
+    EXPECT_EQ((std::vector<std::string>{"1 2 -1"}), tilts.samples);
+    ASSERT_TRUE(script.Parse("1 quit\n", error, line));
+    EXPECT_FALSE(script.GetSize(width, height));
+
+    // Shapes: a side rounded to a whole point keeps it, anything more does not.
+    struct Shape
+    {
+        int w1, h1, w2, h2;
+        bool same;
+    };
+    const Shape shapes[] = {{640, 960, 512, 768, true}, {960, 640, 640, 427, true}, {960, 640, 640, 426, true},
+                            {960, 640, 640, 424, false}, {320, 480, 480, 320, false}, {480, 320, 480, 320, true},
+                            {640, 960, 0, 0, false}};
+    for (const Shape& s : shapes)
+        EXPECT_EQ(s.same, IsSameWindowShape(s.w1, s.h1, s.w2, s.h2)) << s.w1 << "x" << s.h1 << " " << s.w2 << "x" << s.h2;
 }
 
 TEST(InputScriptParser, ANulByteIsRefusedWithItsLineAndColumn)

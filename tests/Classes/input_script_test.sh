@@ -34,6 +34,24 @@ out=$(run short 30) || fail "short run: $out"
 grep -q "input script: 2 events from frame 40 on came after the last frame (30) and were not fed" <<<"$out" \
   || fail "events after the last frame were not reported: $out"
 
+# A script recorded in a window of another size of the same shape (a
+# window shrunk to fit its screen) replays at the size asked with its
+# positions scaled: the logger sees what it saw at 480x320. One of another
+# shape is refused before anything runs, naming both sizes.
+awk '$2 ~ /^touch-/ { $4 *= 2; $5 *= 2 } { print } END { print "size 960x640" }' \
+  "$source/drag_type_tilt.txt" >"$scratch/double.txt"
+rm -f "$scratch/double.log"
+out=$(VEXEL_INPUT_LOG="$scratch/double.log" "$player" --headless --data "$scratch/data" --frames 90 --fixed-step 0.02 \
+  --size 480x320 --input-script "$scratch/double.txt" 2>&1) || fail "a replay at half the recorded size: $out"
+diff -u "$source/expected.log" "$scratch/double.log" || fail "a replay at half the recorded size saw other input"
+grep -qF "Input script: recorded in a 960x640 window, replayed in one of 480x320: its positions are scaled to it" <<<"$out" ||
+  fail "the scaled replay does not say so: $out"
+printf 'size 320x480\n1 quit\n' >"$scratch/tall.txt"
+out=$("$player" --headless --data "$scratch/data" --frames 3 --size 480x320 --input-script "$scratch/tall.txt" 2>&1); status=$?
+[ $status -eq 2 ] && [ "$(grep -c . <<<"$out")" -eq 1 ] &&
+  grep -qF "the input script $scratch/tall.txt was recorded in a 320x480 window, and --size 480x320 is another shape" <<<"$out" ||
+  fail "a replay at another shape: status $status, not the one line naming both sizes: $out"
+
 # A malformed line stops start-up with its file and line.
 printf '1 touch-began 0 1 1\n# fine\n3 touch-moved 0 one 1\n' > "$scratch/bad.txt"
 out=$("$player" --headless --data "$scratch/data" --frames 3 --input-script "$scratch/bad.txt" 2>&1); status=$?

@@ -2,7 +2,9 @@
 # A windowed session on the first level, with a logging script added, is
 # played under Xvfb by xdotool (a drag, typed text, the arrow keys, the
 # focus taken away and given back) and recorded; the recording replayed
-# headless logs the same input. The recording is the ground truth: what
+# headless logs the same input. The window is asked larger than the screen
+# and opens shrunk to fit it: the positions are in its points, and the
+# replay, told no size, plays at the size the window had. The recording is the ground truth: what
 # the live log holds depends on when the events happened to arrive, the
 # comparison does not.
 # usage: recorded_session_test.sh <vexel-player> <vexel-data> <content dir> <built data> <test assembly> <scratch>
@@ -37,7 +39,7 @@ start_xvfb "$scratch" -ardelay 30000
 # the window's 30 a second, for input that takes about five on an idle
 # machine and, on a loaded one, more than the 20 s of a fixed 600 frames.
 frames=3000
-VEXEL_INPUT_LOG="$scratch/live.log" SDL_VIDEODRIVER=x11 timeout 180 "$player" --data "$scratch/data" \
+VEXEL_INPUT_LOG="$scratch/live.log" SDL_VIDEODRIVER=x11 timeout 180 "$player" --data "$scratch/data" --size 960x640 \
   --fixed-step 0.02 --frames $frames --record-input "$scratch/recorded.txt" >"$scratch/live.out" 2>&1 &
 player_pid=$!
 
@@ -68,7 +70,7 @@ for attempt in 1 2 3 4 5; do
   done
   x mouseup 1
   for _ in $(seq 20); do
-    grep -qF "touch 0 Began at 40,160" "$scratch/live.log" && break 2
+    grep -qE "touch 0 Began at 40,[0-9]+ " "$scratch/live.log" && break 2
     sleep 0.1
   done
 done
@@ -119,10 +121,16 @@ player_pid=""
 [ $status -eq 0 ] || fail "the windowed run ended with status $status: $(cat "$scratch/live.out")"
 grep -qE "^[0-9]+ quit$" "$scratch/recorded.txt" || fail "the recording keeps no quit: the window's close did not reach the game"
 
+# The window the screen (640x480) could hold, of the shape asked.
+opened=$(sed -n 's/^Window: 960x640 is larger than the screen .*: the window opens at \([0-9]*x[0-9]*\), the same shape$/\1/p' \
+  "$scratch/live.out")
+[ -n "$opened" ] || fail "the window did not say it opened smaller than asked: $(cat "$scratch/live.out")"
+grep -qx "size $opened" "$scratch/recorded.txt" || fail "the recording does not keep the window's size $opened"
+height=${opened#*x}
 # The session did reach the scripts. (Scripts see positions from the
-# bottom: 150 points down is 170 up. On a loaded machine the moves may all
-# land in the frame of the release, so no move is required.)
-for want in "touch 0 Began at 40,160" "touch 0 Ended at 400,170" \
+# bottom: 160 points down is $height - 160 up. On a loaded machine the
+# moves may all land in the frame of the release, so no move is required.)
+for want in "touch 0 Began at 40,$((height - 160))" "touch 0 Ended at 400,$((height - 150))" \
             'text "hell world"' "keyboard done True" "axes 1,0" "axes 0,1" "pause True" "pause False"; do
   grep -qF "$want" "$scratch/live.log" || fail "the live log lacks \"$want\":
 $(cat "$scratch/live.log")"
