@@ -23,10 +23,10 @@ grep -e "SendMessage: object .* not found" -e "The text table has no text for th
   sed "s/^/play tour: /" | grep . && fail=1
 prefs=$(python3 "$src/demo_prefs.py" "$scratch/home/vexel/Vexel Racer/prefs" | tr '\n' ' ')
 [ "$prefs" = "vehicle1 1 RUNS_PLAYED 1 " ] || { echo "play tour: preferences $prefs"; fail=1; }
-grep -q -x "1\. .* 1 \[Done\] -> Done" <<<"$(grep -A1 -x "game service: Best scores: all time:" "$scratch/player.out")" ||
+grep -A1 -x "game service: Best scores: all time:" "$scratch/player.out" | grep -q -x "1\. .* 1 \[Done\] -> Done" ||
   { echo "play tour: no leaderboard box titled \"Best scores\" with the best score 1"; fail=1; }
 achievements=$(sed -n '/^game service: Achievements: /,/\[Done\] -> Done$/p' "$scratch/player.out")
-grep -q "^game service: Achievements: Back for more 50%: " <<<"$achievements" ||
+echo "$achievements" | grep -q "^game service: Achievements: Back for more 50%: " ||
   { echo "play tour: the achievements box does not start with the registered title: $achievements"; fail=1; }
 echo "$achievements" | grep "achievement\." | sed "s/^/play tour: an identifier in the achievements box: /" | grep . && fail=1
 [ $fail -eq 0 ] && echo "play tour: passed"

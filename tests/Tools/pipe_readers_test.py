@@ -10,9 +10,11 @@ whole script. Whether the writer still had something to write when the reader
 left is a race, won or lost by the scheduler: a check that passes on an idle
 machine fails on a busy one. Every reader in a pipe must read to the end (a
 here-string or a variable holds the whole output, then the check reads that);
-this test finds the ones that may not, in every tracked shell script,
+this test finds the ones that may not, in every tracked bash script,
 whether or not the script sets pipefail itself (a sourced helper runs under
-its caller's options).
+its caller's options). Scripts for sh are left as they are: the suite runs
+them with Debian's sh, which has no pipefail, so a pipe's status is its
+last reader's (and has no here-strings to read a whole output from).
 
 usage: pipe_readers_test.py ROOT
 """
@@ -41,15 +43,14 @@ def shell_files(root):
         if not name:
             continue
         path = f"{root}/{name}"
-        if name.endswith(".sh") or name in (".ci/run",):
-            yield name, path
-            continue
         try:
             with open(path, "rb") as f:
                 first = f.readline()
         except OSError:
             continue
-        if first.startswith(b"#!") and (b"bash" in first or first.rstrip().endswith(b"/sh")):
+        if first.startswith(b"#!") and not b"bash" in first:
+            continue
+        if name.endswith(".sh") or name == ".ci/run" or first.startswith(b"#!"):
             yield name, path
 
 
