@@ -1,5 +1,7 @@
 #include "Runtime/Threads/StartThread.h"
 
+#include "Runtime/Threads/StartRefusalCause.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -7,108 +9,14 @@
 #include <memory>
 #include <mutex>
 
-#include <dirent.h>
-#include <linux/capability.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace
 {
-    // The fixed inode numbers of the initial user and PID namespaces
-    // (include/linux/proc_ns.h): the kernel's own names for them.
-    constexpr ino_t kInitialUserNamespace = 0xEFFFFFFDu;
-    constexpr ino_t kInitialPidNamespace = 0xEFFFFFFCu;
-
-    // Whether this process is in the namespace of that kind the kernel
-    // started with; a /proc that cannot say is taken for it.
-    bool InInitialNamespace(const char* kind, ino_t initial)
-    {
-        struct stat info = {};
-        const std::string path = std::string("/proc/self/ns/") + kind;
-        return stat(path.c_str(), &info) != 0 || info.st_ino == initial;
-    }
-
-    // The real user as the initial user namespace knows it. Root in a
-    // namespace of its own (`unshare -r`, a rootless container) is the
-    // ordinary user who made it, outside: /proc/self/uid_map says who. A
-    // namespace within another is read as one level deep (its map names
-    // the parent's user, and no process can look further up).
-    long long RealUserOutside()
-    {
-        const uid_t inside = getuid();
-        if (InInitialNamespace("user", kInitialUserNamespace))
-            return inside;
-        FILE* map = fopen("/proc/self/uid_map", "re");
-        if (map == nullptr)
-            return -1;
-        long long outside = -1;
-        unsigned long long first = 0, outsideFirst = 0, count = 0;
-        while (outside < 0 && fscanf(map, "%llu %llu %llu", &first, &outsideFirst, &count) == 3)
-            if (inside >= first && inside - first < count)
-                outside = (long long)(outsideFirst + (inside - first));
-        fclose(map);
-        return outside;
-    }
-
-    // The kernel does not hold a task of root's real user to the limit, nor
-    // one with either capability, both in the initial user namespace: a
-    // task in another has no capability there, whatever it has in its own.
-    bool BoundByTheProcessLimit()
-    {
-        if (RealUserOutside() == 0)
-            return false;
-        if (!InInitialNamespace("user", kInitialUserNamespace))
-            return true;
-        __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2] = {};
-        if (syscall(SYS_capget, &header, data) != 0)
-            return true;
-        const unsigned exempt = (1u << CAP_SYS_RESOURCE) | (1u << CAP_SYS_ADMIN);
-        return (data[0].effective & exempt) == 0;
-    }
-
-    // The tasks (threads, each process's main one included) of the processes
-    // whose real user is this process's, as far as /proc shows them: what
-    // the limit counts. Tasks of the same user outside a user namespace
-    // show as this process's user too.
-    unsigned long long TasksOfTheUser()
-    {
-        const uid_t user = getuid();
-        unsigned long long tasks = 0;
-        DIR* proc = opendir("/proc");
-        if (proc == nullptr)
-            return 0;
-        while (const dirent* entry = readdir(proc))
-        {
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-                continue;
-            char path[300];
-            snprintf(path, sizeof path, "/proc/%s/status", entry->d_name);
-            FILE* status = fopen(path, "re");
-            if (status == nullptr)
-                continue;
-            char line[256];
-            long long realUser = -1, threads = 0;
-            while (fgets(line, sizeof line, status) != nullptr)
-            {
-                if (strncmp(line, "Uid:", 4) == 0)
-                    realUser = strtoll(line + 4, nullptr, 10);
-                else if (strncmp(line, "Threads:", 8) == 0)
-                    threads = strtoll(line + 8, nullptr, 10);
-            }
-            fclose(status);
-            if (realUser == (long long)user)
-                tasks += (unsigned long long)threads;
-        }
-        closedir(proc);
-        return tasks;
-    }
-
     // Whether a thread's stack of the default size can be had now: one that
     // cannot (the memory, an address-space limit) is another cause of the
     // same EAGAIN. Mapped and made writable as the thread library does.
@@ -128,59 +36,6 @@ namespace
         const bool writable = mprotect(stack, size, PROT_READ | PROT_WRITE) == 0;
         munmap(stack, size);
         return writable;
-    }
-
-    // Whether a control group this process is in has as many tasks as its
-    // limit (pids.max), at any level up to the root of the hierarchy as
-    // this process sees it: the other cause of the same EAGAIN.
-    bool AControlGroupIsFull()
-    {
-        FILE* groups = fopen("/proc/self/cgroup", "re");
-        if (groups == nullptr)
-            return false;
-        char line[1024];
-        std::string path;
-        while (fgets(line, sizeof line, groups) != nullptr)
-            if (strncmp(line, "0::", 3) == 0)
-            {
-                path = line + 3;
-                path.erase(path.find_last_not_of("\n") + 1);
-            }
-        fclose(groups);
-        while (!path.empty() && path[0] == '/')
-        {
-            const std::string folder = "/sys/fs/cgroup" + (path == "/" ? std::string() : path);
-            unsigned long long limit = 0, current = 0;
-            FILE* max = fopen((folder + "/pids.max").c_str(), "re");
-            FILE* now = fopen((folder + "/pids.current").c_str(), "re");
-            const bool limited = max != nullptr && now != nullptr && fscanf(max, "%llu", &limit) == 1 && fscanf(now, "%llu", &current) == 1;
-            if (max != nullptr)
-                fclose(max);
-            if (now != nullptr)
-                fclose(now);
-            if (limited && current >= limit)
-                return true;
-            if (path == "/")
-                break;
-            path.erase(path.find_last_of('/'));
-            if (path.empty())
-                path = "/";
-        }
-        return false;
-    }
-
-    // Whether the user's tasks have reached the limit, as the kernel counts
-    // them: all of the user's, where a /proc of a PID namespace shows only
-    // the namespace's. Seen there, the limit is reached when the tasks seen
-    // reach it, or, when they do not, when neither other cause of the
-    // refusal holds (a stack that cannot be had, a full control group).
-    bool TheUserIsAtTheLimit(rlim_t limit)
-    {
-        if (TasksOfTheUser() >= limit)
-            return true;
-        if (InInitialNamespace("pid", kInitialPidNamespace))
-            return false;
-        return AStackCanBeMapped() && !AControlGroupIsFull();
     }
 
     std::atomic<int> gRefuseForTests{0};
@@ -228,8 +83,8 @@ StartRefusal ReadStartRefusal(const std::string& what, int error)
     refusal.what = what;
     refusal.error = error;
     rlimit limit = {};
-    if (error == EAGAIN && getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && BoundByTheProcessLimit() &&
-        TheUserIsAtTheLimit(limit.rlim_cur))
+    if (error == EAGAIN && getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        start_refusal::IsTheProcessLimit("", limit.rlim_cur, AStackCanBeMapped))
         refusal.processLimit = limit.rlim_cur;
     return refusal;
 }
