@@ -451,6 +451,9 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
     // nothing: the game is told now, as for a missing one, rather than be
     // handed a load that brings no level.
     const bool unreadable = !path.empty() && IsFileCreated(path) && !CanOpenDataFile(path);
+    // Damage only when the file itself opens: a machine that refuses the
+    // open (no descriptor left, no permission) is said in its own words.
+    const std::string refused = unreadable ? FileOpenRefusal(path) : std::string();
     const bool hollow = !path.empty() && IsFileCreated(path) && !unreadable && LevelObjectsUnreadable(path);
     if (!path.empty() && IsFileCreated(path) && !unreadable && !hollow)
     {
@@ -475,6 +478,9 @@ bool FindLevelFiles(const std::string& name, int index, std::string& levelPath, 
             text = Format("Level '%s' (%d) couldn't be loaded because none of the objects of its file '%s' in the data folder %s can be read "
                           "(damaged or not a level of this engine)",
                           name.c_str(), index, path.c_str(), folder.c_str());
+        else if (!refused.empty())
+            text = Format("Level '%s' (%d) couldn't be loaded because its file '%s' in the data folder %s could not be opened: %s",
+                          name.c_str(), index, path.c_str(), folder.c_str(), refused.c_str());
         else if (unreadable)
             text = Format("Level '%s' (%d) couldn't be loaded because its file '%s' in the data folder %s could not be read "
                           "(truncated, damaged or not a data file)",

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/File.h"
@@ -148,6 +149,7 @@ void BuiltinResourceManager::InitializeResources()
     m_MissingFileSaid = false;
     m_FileReadable = -1;
     m_UnreadableFileSaid = false;
+    m_RefusalSaid.clear();
     m_SaidUnloadable.clear();
     if (pm != nullptr)
     {
@@ -189,6 +191,22 @@ Object* BuiltinResourceManager::GetResource(int classID, const std::string& name
     // path, not once per asset and frame.
     if (m_FileReadable < 0)
         m_FileReadable = OpensAsDataFile() ? 1 : 0;
+    // Refused by the machine (no descriptor left): said once in its own
+    // words, and the file is tried again at the next ask rather than taken
+    // for damaged for the run.
+    if (m_FileReadable == 0)
+        if (const std::string refused = FileOpenRefusal(m_ResourcePath); !refused.empty())
+        {
+            m_FileReadable = -1;
+            if (m_RefusalSaid != refused)
+                ErrorString("The built-in resources file \"" + GetPersistentManager()->AbsolutePathOf(m_ResourcePath) +
+                            "\" could not be opened: " + refused + ": " + name +
+                            " and the engine's other built-in shaders, meshes, font and GUI skin cannot be loaded now.");
+            m_RefusalSaid = refused;
+            return nullptr;
+        }
+    if (m_FileReadable == 1)
+        m_RefusalSaid.clear();
     if (m_FileReadable == 0)
     {
         if (!m_UnreadableFileSaid)

@@ -145,6 +145,8 @@ private:
     // first need (-1 until then), said once when it does not.
     int m_FileReadable = -1;
     bool m_UnreadableFileSaid = false;
+    // The system's words for the last refused open, said once.
+    std::string m_RefusalSaid;
     // The listed objects the file could not give, each said once: the GUI
     // asks for its skin and font every frame.
     std::set<std::pair<std::string, int>> m_SaidUnloadable;

@@ -7,7 +7,11 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/File.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -72,7 +76,22 @@ std::string DataFileFailureCause(const std::string& path)
     const bool opens = pm->OpenSerializedFile(path) != nullptr;
     pm->Unlock();
     if (!opens)
+    {
+        if (const std::string refused = FileOpenRefusal(path); !refused.empty())
+            return "the file could not be opened: " + refused;
         return "the file could not be read (truncated, damaged or not a data file)";
+    }
+    return std::string();
+}
+
+std::string FileOpenRefusal(const std::string& path)
+{
+    PersistentManager* pm = GetPersistentManager();
+    const std::string absolute = pm != nullptr ? pm->AbsolutePathOf(path) : PathToAbsolutePath(path);
+    const int fd = open(absolute.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    close(fd);
     return std::string();
 }
 

@@ -20,5 +20,10 @@ std::string ValidateManagerContext();
 // could not be read); empty when it opens. Judged by opening it: a file's
 // stream is closed after every level load, whole as the file is.
 std::string DataFileFailureCause(const std::string& path);
+// Why the system refuses to open an existing file for reading (its words:
+// "Too many open files", "Permission denied"), empty when it opens. A data
+// file that does not open as one is damaged only when the file itself can
+// be opened: a refusal of the machine's passes, and the file is intact.
+std::string FileOpenRefusal(const std::string& path);
 // A manager of the class with its default values, awake.
 Object* CreateDefaultManager(int classID);

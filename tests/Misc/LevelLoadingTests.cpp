@@ -9,10 +9,13 @@
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Misc/GameObjectUtilityTestSupport.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/NoDescriptorLeft.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -398,15 +401,30 @@ TEST_F(Levels, LevelFilesByNameOrIndex)
     EXPECT_EQ(1, index);
     EXPECT_EQ(2u, log.Lines().size());
 
+    // The same file intact but refused by the machine (no descriptor left):
+    // said in the system's words, not as damaged, and found once a
+    // descriptor is free.
+    GetPersistentManager()->CloseFileStreams();
+    {
+        NoDescriptorLeft full;
+        ASSERT_TRUE(full.Held());
+        EXPECT_FALSE(FindLevelFiles("second", -1, levelPath, preloadPath, index));
+    }
+    ASSERT_EQ(3u, log.Lines().size());
+    EXPECT_EQ("Level 'second' (1) couldn't be loaded because its file 'level0' in the data folder " + GetCurrentDirectory() +
+                  " could not be opened: " + strerror(EMFILE),
+              log.Lines()[2].message);
+    EXPECT_TRUE(FindLevelFiles("second", -1, levelPath, preloadPath, index));
+
     // Listed, its file gone from the data folder: the file is named, once
     // however often the game asks.
     ASSERT_TRUE(DeleteFileOrDirectory("level0"));
     for (int attempt = 0; attempt < 3; ++attempt)
         EXPECT_FALSE(FindLevelFiles("Second", -1, levelPath, preloadPath, index));
-    ASSERT_EQ(3u, log.Lines().size());
+    ASSERT_EQ(4u, log.Lines().size());
     EXPECT_EQ("Level 'Second' (1) couldn't be loaded because its file 'level0' is missing from the data folder " +
                   GetCurrentDirectory(),
-              log.Lines()[2].message);
+              log.Lines()[3].message);
     settings.levels.clear();
     settings.WakeUp(0);
 }

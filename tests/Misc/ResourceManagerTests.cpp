@@ -9,9 +9,12 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "tests/Misc/GameObjectUtilityTestSupport.h"
+#include "tests/Support/NoDescriptorLeft.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 inline namespace resource_manager_tests
@@ -178,6 +181,27 @@ TEST_F(BuiltinResources, ADamagedFileIsSaidOnceByItsPathAndLookupsAreQuiet)
         EXPECT_NE(nullptr, GetBuiltinFont("Arial.ttf"));
         EXPECT_EQ(1u, log.Lines().size());
     }
+}
+
+// An intact file that the machine will not open (no descriptor left) is
+// not damaged: said once in the system's words, and served as soon as a
+// descriptor is free again rather than refused for the run.
+TEST_F(BuiltinResources, AnOpenTheMachineRefusesIsSaidInItsWordsAndTriedAgain)
+{
+    const std::string file = AppendPathName(folder, "vexel default resources");
+    LineLog log;
+    {
+        NoDescriptorLeft full;
+        ASSERT_TRUE(full.Held());
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(nullptr, GetBuiltinFont("Arial.ttf"));
+    }
+    ASSERT_EQ(1u, log.Lines().size());
+    EXPECT_EQ("The built-in resources file \"" + file + "\" could not be opened: " + strerror(EMFILE) +
+                  ": Arial.ttf and the engine's other built-in shaders, meshes, font and GUI skin cannot be loaded now.",
+              log.Lines()[0].message);
+    EXPECT_NE(nullptr, GetBuiltinFont("Arial.ttf"));
+    EXPECT_EQ(1u, log.Lines().size());
 }
 
 TEST(ResourceManager, PathsAreLookedUpInLowerCaseWithEveryEntryKept)
