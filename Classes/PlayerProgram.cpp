@@ -4,6 +4,7 @@
 #include "Classes/AppController.h"
 #include "Classes/iPhone_GlesSupport.h"
 #include "Classes/InputScript.h"
+#include "Classes/MachineLimits.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Classes/PlayerInput.h"
 #include "Classes/PlayerOutputs.h"
@@ -939,125 +940,55 @@ namespace
         return 1;
     }
 
-    // ---- The address space ----------------------------------------------
+    // ---- The machine's limits ---------------------------------------------
     //
-    // Under an address-space limit (ulimit -v) the memory the managed
-    // runtime, the GL driver and the engine need was met by whichever
-    // allocation failed first, in a thread that could not say so: the
-    // runtime's crash report, an abort from the audio kit, the GL driver's
-    // loader blaming a missing file, the runtime's allocator spinning for
-    // ever. The start is decided here instead, from the limit and what a
-    // start is measured to need, and an allocation refused all the same
-    // ends the run with the same one line.
+    // Under a limit of the machine (open files, a file's size, the data
+    // segment, the address space) what the managed runtime, the GL driver
+    // and the engine need was met by whichever call failed first, in a
+    // thread that could not say so: the runtime's crash report, an abort
+    // from the audio kit, the GL driver's loader blaming a missing file, a
+    // level called damaged, SIGXFSZ. The start is decided from the limits
+    // and what a start is measured to need instead, and an allocation
+    // refused all the same ends the run with the same words.
 
-    // What a start needs beyond what the program and its libraries map
-    // when it is checked and beyond the threads' stacks: the managed
-    // runtime (its heaps and code), the GL driver with its code generator,
-    // and the engine's own heap through a race. Measured on the packages
-    // tools/setup.sh installs, headless and in a window alike, on one core
-    // to eight, with 40 MiB to spare; tools/limit_sweep.py --table address
-    // measures it again against what the player says.
-    constexpr unsigned long long kRuntimesAndDriver = 352ull << 20;
-    // Kept from the check on and let go of when an allocation is refused:
-    // the room the run's last line and its log need.
-    constexpr size_t kSpare = size_t(16) << 20;
-    // What a start maps before the check, where /proc cannot say.
-    constexpr unsigned long long kMappedWithoutProc = 64ull << 20;
-
-    struct AddressSpace
+    machine_limits::StartShape ShapeOf(const PlayerOptions& o)
     {
-        unsigned long long limit = 0; // 0: none
-        unsigned long long need = 0;
-        void* spare = nullptr;
-    };
-    AddressSpace gAddressSpace;
-
-    std::string Mebibytes(unsigned long long bytes, bool roundUp)
-    {
-        const unsigned long long mib = 1ull << 20;
-        if (bytes % mib != 0 && !roundUp && bytes % 1024 == 0)
-            return std::to_string(bytes / 1024) + " KiB";
-        return std::to_string(roundUp ? (bytes + mib - 1) / mib : bytes / mib) + " MiB";
+        machine_limits::StartShape shape;
+        shape.headless = o.headless;
+        shape.width = o.width;
+        shape.height = o.height;
+        shape.dataFolder = o.dataFolder;
+        shape.threads = ThreadsAtStart();
+        shape.screenshots = !o.screenshot.empty() || !o.screenshotEvery.empty();
+        return shape;
     }
 
-    // The limit and the need, as every line about the address space says
-    // them: the need rounded up, so that a limit of what is said is enough.
-    std::string AddressSpaceWords()
+    StageResult SayUnmet(const std::vector<machine_limits::Reading>& readings)
     {
-        return "the address-space limit (RLIMIT_AS, ulimit -v) is " + Mebibytes(gAddressSpace.limit, false) + ", and a start here needs " +
-               Mebibytes(gAddressSpace.need, true);
+        const std::string unmet = machine_limits::FirstUnmet(readings);
+        if (unmet.empty())
+            return kGoOn;
+        PrintErrorToConsoleAndLog("vexel-player: cannot start the engine and its scripts: " + unmet + "; the player cannot go on");
+        return 1;
     }
 
-    // An arena of the C library's allocator for each thread that allocates
-    // reserves 64 MiB of address space, used or not: under a limit these
-    // took the room at random, and what a start needs could not be told.
-    // One arena for all, before any thread allocates.
-    void OneArenaUnderAnAddressSpaceLimit()
+    // Open files and a file's size, before the display is looked for: the
+    // display's connection and the GL driver take descriptors.
+    StageResult CheckFilesAtStart(const PlayerOptions& o)
     {
-        rlimit limit = {};
-        if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-            mallopt(M_ARENA_MAX, 1);
-    }
-
-    unsigned long long MappedNow()
-    {
-        unsigned long long pages = 0;
-        FILE* statm = fopen("/proc/self/statm", "re");
-        const bool read = statm != nullptr && fscanf(statm, "%llu", &pages) == 1;
-        if (statm != nullptr)
-            fclose(statm);
-        return read ? pages * (unsigned long long)sysconf(_SC_PAGESIZE) : kMappedWithoutProc;
-    }
-
-    // The data folder's files (and its assemblies') are read whole, and
-    // what they hold is made from them: twice their size.
-    unsigned long long DataNeed(const std::string& dataFolder)
-    {
-        unsigned long long bytes = 0;
-        for (const std::string& folder : {dataFolder, dataFolder + "/Managed"})
-        {
-            std::error_code error;
-            for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-            {
-                std::error_code sizeError;
-                const auto size = entry->is_regular_file(sizeError) ? entry->file_size(sizeError) : 0;
-                if (!sizeError)
-                    bytes += size;
-            }
-        }
-        return 2 * bytes;
-    }
-
-    // Each thread of a start has the default stack and its guard page.
-    unsigned long long StacksNeed()
-    {
-        size_t stack = 8u << 20;
-        pthread_attr_t attributes;
-        if (pthread_getattr_default_np(&attributes) == 0)
-        {
-            pthread_attr_getstacksize(&attributes, &stack);
-            pthread_attr_destroy(&attributes);
-        }
-        return (unsigned long long)ThreadsAtStart() * (stack + (unsigned long long)sysconf(_SC_PAGESIZE));
+        return SayUnmet(machine_limits::Read(ShapeOf(o), false));
     }
 
     [[noreturn]] void EndOnAllocationRefused();
 
-    StageResult CheckAddressSpaceAtStart(const PlayerOptions& o)
+    // The memory, last before the engine starts: what is mapped then is
+    // part of the need.
+    StageResult CheckMemoryAtStart(const PlayerOptions& o)
     {
-        rlimit limit = {};
-        if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-            return kGoOn;
-        gAddressSpace.limit = limit.rlim_cur;
-        gAddressSpace.need = MappedNow() + kRuntimesAndDriver + StacksNeed() + DataNeed(o.dataFolder) + kSpare;
-        if (gAddressSpace.limit < gAddressSpace.need)
-        {
-            PrintErrorToConsoleAndLog("vexel-player: cannot start the engine and its scripts: " + AddressSpaceWords() + "; the player cannot go on");
-            return 1;
-        }
-        void* spare = mmap(nullptr, kSpare, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        gAddressSpace.spare = spare == MAP_FAILED ? nullptr : spare;
-        std::set_new_handler(EndOnAllocationRefused);
+        const std::vector<machine_limits::Reading> readings = machine_limits::Read(ShapeOf(o), true);
+        if (const StageResult end = SayUnmet(readings))
+            return end;
+        machine_limits::KeepForRefusal(readings);
         return kGoOn;
     }
 
@@ -1085,10 +1016,9 @@ namespace
         static std::atomic<bool> ending{false};
         thread_local bool endingHere = false;
         ClaimTheEnd(ending, endingHere);
-        if (gAddressSpace.spare != nullptr)
-            munmap(gAddressSpace.spare, kSpare);
-        gAddressSpace.spare = nullptr;
-        PrintErrorToConsoleAndLog("vexel-player: an allocation was refused: " + AddressSpaceWords() + "; the player cannot go on");
+        machine_limits::ReleaseSpare();
+        PrintErrorToConsoleAndLog("vexel-player: an allocation was refused: " + machine_limits::RefusedAllocationWords() +
+                                  "; the player cannot go on");
         if (gRun.log)
             fflush(gRun.log);
         fflush(stdout);
@@ -1367,9 +1297,11 @@ namespace
 
 int RunPlayerProgram(int argc, char** argv)
 {
-    OneArenaUnderAnAddressSpaceLimit();
+    machine_limits::PrepareAtProgramStart(EndOnAllocationRefused);
     PlayerOptions options;
     if (const StageResult end = ReadOptions(argc, argv, options))
+        return *end;
+    if (const StageResult end = CheckFilesAtStart(options))
         return *end;
     // From the search for a display on, a lost connection of the game's
     // ends the run where it is noticed.
@@ -1382,7 +1314,7 @@ int RunPlayerProgram(int argc, char** argv)
     if (const StageResult end = OpenOutputs(options, session))
         return *end;
     const RunInProgress inProgress(options, session);
-    if (const StageResult end = CheckAddressSpaceAtStart(options))
+    if (const StageResult end = CheckMemoryAtStart(options))
         return CloseLog(options, session, *end);
     if (const StageResult end = CheckThreadsAtStart())
         return CloseLog(options, session, *end);
