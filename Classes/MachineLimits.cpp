@@ -24,11 +24,12 @@ namespace machine_limits
         // eventfds), the GL driver's device and caches, the audio, the data
         // folder's files as a level loads them, the log, the saves, a
         // screenshot. A window adds the X connections (the game's, the GL
-        // driver's and the input's). Measured as the most a run through a
-        // race holds (tools/limit_sweep.py --table files), with half again to
-        // spare.
-        constexpr unsigned long long kOpenFilesHeadless = 32;
-        constexpr unsigned long long kOpenFilesWindow = 48;
+        // driver's and the input's). A run through a level's load holds 10
+        // at most headless and 13 in a window (tools/limit_sweep.py --table
+        // machine runs the need said and those around it); about half
+        // again to spare.
+        constexpr unsigned long long kOpenFilesHeadless = 16;
+        constexpr unsigned long long kOpenFilesWindow = 24;
 
         // The largest file a run writes, a picture of the screen aside: the
         // log of a long run, the saves, a recording's first stretch. A
@@ -45,8 +46,11 @@ namespace machine_limits
         // what the player says.
         constexpr unsigned long long kRuntimesAndDriver = 352ull << 20;
         // The same for the data segment (the private writable part of it:
-        // the heaps, the runtime's and the driver's, without their code).
-        constexpr unsigned long long kRuntimesAndDriverData = 224ull << 20;
+        // the heaps, the runtime's and the driver's, without their code),
+        // beside the stacks, the data and the window's buffers counted
+        // apart: a run through a level's load peaks 30 to 60 MiB below the
+        // need this makes, headless and in a window of 320x480 or 3840x2160.
+        constexpr unsigned long long kRuntimesAndDriverData = 128ull << 20;
         // What a start maps before the check, where /proc cannot say.
         constexpr unsigned long long kMappedWithoutProc = 64ull << 20;
         // Kept from the check on and let go of when an allocation is
@@ -192,12 +196,12 @@ namespace machine_limits
 
     std::vector<Reading> Read(const StartShape& shape, bool memory)
     {
-        std::vector<Reading> readings = {
-            {Limit::kOpenFiles, Current(RLIMIT_NOFILE), OpenFilesNeed(shape, OpenNow())},
-            {Limit::kFileSize, Current(RLIMIT_FSIZE), FileSizeNeed(shape)},
-        };
         if (!memory)
-            return readings;
+            return {
+                {Limit::kOpenFiles, Current(RLIMIT_NOFILE), OpenFilesNeed(shape, OpenNow())},
+                {Limit::kFileSize, Current(RLIMIT_FSIZE), FileSizeNeed(shape)},
+            };
+        std::vector<Reading> readings;
         const unsigned long long common =
             StacksNeed(shape.threads) + DataFilesNeed(shape.dataFolder) + kSpare + WindowBuffersNeed(shape);
         // The address space first: the line a person meets under ulimit -v.

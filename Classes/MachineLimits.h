@@ -59,10 +59,11 @@ namespace machine_limits
     // driver's surfaces, the display's image and a picture of the screen.
     unsigned long long WindowBuffersNeed(const StartShape& shape);
 
-    // The limits that are set and their needs: open files and file size,
-    // then, with `memory`, the data segment and the address space (their
-    // needs count what is mapped when they are read: read them last, just
-    // before the engine starts).
+    // The limits and their needs: open files and a file's size (read before
+    // anything opens: their need counts the descriptors open then), or,
+    // with `memory`, the address space and the data segment (their needs
+    // count what is mapped when they are read: read them last, just before
+    // the engine starts).
     std::vector<Reading> Read(const StartShape& shape, bool memory);
 
     // "the <limit> (RLIMIT_…, ulimit -…) is <value>, and a start here needs

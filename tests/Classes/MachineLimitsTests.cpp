@@ -153,7 +153,7 @@ TEST(MachineLimits, EachLimitSetIsReadWithItsFlag)
             PrepareAtProgramStart(nullptr);
             StartShape shape;
             shape.threads = 4;
-            Say(out, FirstUnmet(Read(shape, true)));
+            Say(out, FirstUnmet(Read(shape, row.resource == RLIMIT_DATA)));
             return 0;
         });
         EXPECT_EQ(0, child.status);
