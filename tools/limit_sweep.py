@@ -39,9 +39,28 @@
            without the capabilities of the initial namespace); else the
            run goes on (status 0) or the line says the system's words.
 
-    tools/limit_sweep.py BUILD [--table nproc|address|who|all] [--cores 2,3]
-                         [--above N] [--from MiB] [--to MiB] [--step MiB]
-                         [--jobs N] [--case NAME]...
+  machine  Every limit a start must fit in, each alone: open files (-n),
+           a file's size (-f), the data segment (-d), the address space
+           (-v) and a user's processes (-u, run as an ordinary user of the
+           slot's own), from 1 (or a small value) to above the need the
+           player says for it, in fine steps near the need x headless, a
+           320x480 window and a 3840x2160 one (the large window for the
+           memory's limits, near their need). Each run plays the demo through the
+           title screen, the vehicle's choice and a level's load into the
+           tutorial (the saves of the first start). A run passes with
+           status 0 after its frames with its preferences stored, or with
+           status 1 and exactly one line of the player's naming the limit
+           that was set; never a signal, an abort, a crash report, a line
+           naming another cause (a "damaged" file, a lost display). A limit
+           so small that the system's program loader cannot load the player
+           (status 127, its own words) is counted apart: no program runs.
+           --sample runs a few cases of it (the suite's): each limit just
+           below its need, and open files at the need.
+
+    tools/limit_sweep.py BUILD [--table nproc|address|who|machine|all]
+                         [--cores 2,3] [--above N] [--from MiB] [--to MiB]
+                         [--step MiB] [--jobs N] [--case NAME]... [--limits nfdvu]
+                         [--kinds headless,w320,w4k] [--sample]
 
 BUILD is the build tree (build/default). --cores: the cores the nproc table
 runs on (default: all the sweep may use). --above: values above the start's
@@ -541,10 +560,230 @@ def who_table(args, scratch, summary):
     return True
 
 
+# -- the machine table -------------------------------------------------------
+
+# flag: (prlimit's option, the words that name the limit, a value the start
+# surely cannot meet (the need is read from its line), and the need assumed
+# when the player says none).
+MACHINE = {
+    "n": ("--nofile", "(RLIMIT_NOFILE, ulimit -n)", 6, 40),
+    "f": ("--fsize", "(RLIMIT_FSIZE, ulimit -f)", 1, 8 << 20),
+    "d": ("--data", "(RLIMIT_DATA, ulimit -d)", 16 << 20, 256 << 20),
+    "v": ("--as", "(RLIMIT_AS, ulimit -v)", 128 << 20, 600 << 20),
+    "u": ("--nproc", NPROC, 1, 30),
+}
+MACHINE_KINDS = {"headless": None, "w320": "320x480", "w4k": "3840x2160"}
+MACHINE_FRAMES = 420
+MACHINE_BOUND = 240
+LOADER = re.compile(r"error while loading shared libraries|failed to map segment|cannot map zero-fill|cannot allocate memory in static TLS")
+# Causes that are not a limit's: said for one, they are false.
+FALSE_CAUSE = re.compile(r"damaged|not a data file|EGL display|device initialization failed|Couldn't load default font")
+
+
+def machine_values(flag, need, kind):
+    """The limits a row tries: small ones up to the need, fine steps near it,
+    and above it."""
+    mib = 1 << 20
+    if flag == "n":
+        near = list(range(max(1, need - 3), need + 4))
+        low = list(range(1, 13))
+        values = near + low + [2 * need]
+    elif flag == "u":
+        near = list(range(max(1, need - 2), need + 3))
+        values = near + [1, 2, 3, 5, 8]
+    elif flag == "f":
+        near = [need - 4096, need - 1, need, need + mib]
+        values = near + [1, 512, 700, 810, 4096, 65536, mib]
+    else:
+        base = need // mib * mib
+        near = [base - 8 * mib, base - mib, need, base + mib, base + 16 * mib]
+        small = [16, 64, 128, 192, 256] if flag == "d" else [128, 256, 384, 511, 530, 536]
+        values = near + [v * mib for v in small]
+    chosen = near if kind == "w4k" else values
+    return sorted(set(v for v in chosen if v > 0))
+
+
+def shown(flag, value):
+    if flag in ("n", "u"):
+        return str(value)
+    return "%dMiB" % (value >> 20) if value % (1 << 20) == 0 and value else "%dB" % value
+
+
+class Slots:
+    """Job slots, each with its own X server of a screen the large window
+    fits, and its own ordinary user (the process limit counts every task of
+    a user: two slots' runs never share one)."""
+
+    def __init__(self, jobs, scratch, windows):
+        self.count = max(1, jobs)
+        self.servers = {}
+        if windows:
+            try:
+                for i in range(self.count):
+                    self.servers[i] = harness.Server(os.path.join(scratch.root, "xvfb-machine-%d.log" % i), "shm",
+                                                     screens=("3840x2160x24",), timeout=30)
+            except harness.NotStarted:
+                self.stop()
+                raise
+        self.free = list(range(self.count))
+        self.lock = threading.Condition()
+
+    def take(self):
+        with self.lock:
+            self.lock.wait_for(lambda: self.free)
+            return self.free.pop()
+
+    def give(self, slot):
+        with self.lock:
+            self.free.append(slot)
+            self.lock.notify_all()
+
+    def stop(self):
+        for server in self.servers.values():
+            server.stop()
+
+
+def machine_run(args, slot, slots, home, flag, value, kind, frames):
+    """One run: status (None: still running at the bound), its output."""
+    option = MACHINE[flag][0]
+    size = MACHINE_KINDS[kind]
+    display = slots.servers[slot].display if size else None
+    env = harness.player_env(home, display, HOME=home, TMPDIR=home, data="data")
+    run = as_user(args.user_base + slot) + ["prlimit", "%s=%d" % (option, value), args.player, "--data", args.game, "--fixed-step",
+                                          "0.05", "--frames", str(frames), "--input-script", args.demo]
+    run += ["--size", size] if size else ["--headless"]
+    # Through a pipe: a file would be held to the file-size limit itself.
+    process = started(run, cwd=home, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    try:
+        out, _ = process.communicate(timeout=MACHINE_BOUND)
+        status = process.returncode
+    except subprocess.TimeoutExpired:
+        process.kill()
+        out, _ = process.communicate()
+        status = None
+    finally:
+        ended(process)
+    out = out.decode(errors="replace").replace("\0", "")
+    with open(os.path.join(home, "player.out"), "w") as kept:
+        kept.write(out)
+    return status, out
+
+
+def prefs_stored(home):
+    for root, _, files in os.walk(os.path.join(home, "data")):
+        if "prefs" in files:
+            try:
+                return bool(harness.read_prefs(os.path.join(root, "prefs")))
+            except Exception:  # noqa: BLE001 — unreadable is not stored
+                return False
+    return False
+
+
+def machine_verdict(flag, status, out, home, frames):
+    """(why it failed or None, the kind of pass, a detail)."""
+    said = player_lines(out)
+    words = MACHINE[flag][1]
+    if status is None:
+        return "still running after %d s" % MACHINE_BOUND, None, ""
+    if status < 0:
+        return "killed by signal %d" % -status, None, ""
+    if status == 127 and LOADER.search(out) and not said:
+        return None, "loader", out.strip().splitlines()[-1][:200] if out.strip() else ""
+    if CRASH.search(out):
+        return "a crash, an abort or a log location (status %d)" % status, None, ""
+    if FALSE_CAUSE.search(out):
+        return "a cause that did not happen (status %d): %s" % (status, FALSE_CAUSE.search(out).group(0)), None, ""
+    if status == 0 and not said and ("frames: %d," % frames) in out:
+        if not prefs_stored(home):
+            return "status 0 without its preferences stored", None, ""
+        return None, "ran", ""
+    if status == 1 and len(said) == 1 and words in said[0] and "needs" in said[0]:
+        return None, "refused", said[0]
+    return "status %d without the one line naming the limit %s: %s" % (status, words, " | ".join(said)[:300]), None, ""
+
+
+def machine_table(args, scratch, summary):
+    flags = [f for f in args.limits if f in MACHINE]
+    kinds = [k for k in args.kinds.split(",") if k in MACHINE_KINDS]
+    for uid in range(args.user_base, args.user_base + args.jobs):
+        wrong = user_is_free(uid)
+        if wrong:
+            print("limit sweep: %s" % wrong)
+            return False
+    try:
+        slots = Slots(args.jobs, scratch, any(MACHINE_KINDS[k] for k in kinds))
+    except harness.NotStarted as e:
+        print("limit sweep: %s" % e)
+        return False
+    counts = {"ran": 0, "refused": 0, "loader": 0}
+    counts_lock = threading.Lock()
+
+    def need_of(flag, kind):
+        slot = slots.take()
+        home = scratch.case("machine-need-%s-%s" % (flag, kind), mode=0o777)
+        try:
+            _, out = machine_run(args, slot, slots, home, flag, MACHINE[flag][2], kind, 1)
+        finally:
+            slots.give(slot)
+        scratch.done(home, None)
+        m = re.search(r"needs (\d+)( MiB)?", out)
+        if m is None:
+            print("machine: %s %s: the player says no need; %d assumed" % (flag, kind, MACHINE[flag][3]), flush=True)
+            return MACHINE[flag][3]
+        need = int(m.group(1)) << (20 if m.group(2) else 0)
+        print("machine: -%s %s: the player says a start needs %s" % (flag, kind, shown(flag, need)), flush=True)
+        return need
+
+    def one(name, flag, value, kind):
+        if STOP.is_set():
+            return
+        slot = slots.take()
+        home = scratch.case(name.replace(":", "-"), mode=0o777)
+        try:
+            status, out = machine_run(args, slot, slots, home, flag, value, kind, MACHINE_FRAMES)
+        finally:
+            slots.give(slot)
+        why, how, detail = machine_verdict(flag, status, out, home, MACHINE_FRAMES)
+        if how:
+            with counts_lock:
+                counts[how] += 1
+        summary.add(name, why, None if why else "%s%s" % (how, (" | " + detail) if detail else ""))
+        if why:
+            print("    " + "\n    ".join(l[:300] for l in out.splitlines()[-12:]), flush=True)
+        scratch.done(home, why)
+
+    # The large window is slow to draw in software: its rows are the
+    # memory's, whose need it changes.
+    rows = [(f, k) for f in flags for k in kinds if k != "w4k" or f in ("v", "d")]
+    try:
+        with ThreadPoolExecutor(max_workers=slots.count) as pool:
+            needs = dict(zip(rows, pool.map(lambda row: need_of(*row), rows)))
+            jobs = []
+            for flag, kind in rows:
+                values = machine_values(flag, needs[(flag, kind)], kind)
+                if args.sample:
+                    # The value just below the need, and for open files the
+                    # need itself (a run through the level's load).
+                    need = needs[(flag, kind)]
+                    values = [v for v in values if v < need][-1:] + ([need] if flag == "n" else [])
+                for value in values:
+                    name = "machine:-%s:%s:%s" % (flag, shown(flag, value), kind)
+                    if args.case and name not in args.case:
+                        continue
+                    jobs.append(pool.submit(one, name, flag, value, kind))
+            for job in jobs:
+                job.result()
+    finally:
+        slots.stop()
+    print("machine: %(ran)d ran through with their saves, %(refused)d refused with the one line, "
+          "%(loader)d below what the system's loader needs" % counts, flush=True)
+    return True
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build")
-    parser.add_argument("--table", choices=("nproc", "address", "who", "all"), default="all")
+    parser.add_argument("--table", choices=("nproc", "address", "who", "machine", "all"), default="all")
     parser.add_argument("--cores", default=",".join(str(c) for c in sorted(os.sched_getaffinity(0))))
     parser.add_argument("--above", type=int, default=2)
     parser.add_argument("--from", dest="low", type=int, default=128)
@@ -552,13 +791,17 @@ def main():
     parser.add_argument("--step", type=int, default=64)
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--case", action="append", help="NAME, as the sweep prints it (again for more)")
+    parser.add_argument("--limits", default="nfdvu", help="the machine table's limits, by their ulimit flags")
+    parser.add_argument("--kinds", default="headless,w320,w4k", help="the machine table's runs: headless, w320, w4k")
+    parser.add_argument("--user-base", type=int, default=54400, help="the machine table's first slot user (one a slot)")
+    parser.add_argument("--sample", action="store_true", help="the machine table's sample: one value below each need, and the need")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     args.player = os.path.join(args.build, "vexel-player")
     args.game = os.path.join(args.build, "Data")
     args.demo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "Game", "demo.input")
     args.boxes = os.path.join(args.build, "tests", "Game", "scenes", "GameMenuScreens", "Data")
-    for path in (args.player, args.game, args.demo, args.boxes):
+    for path in (args.player, args.game, args.demo) + ((args.boxes,) if args.table in ("nproc", "all") else ()):
         if not os.path.exists(path):
             print("limit sweep: %s is missing (build the tree first)" % path)
             return 2
@@ -572,7 +815,7 @@ def main():
     if "libasan" in subprocess.run(["ldd", args.player], capture_output=True, text=True).stdout:
         print("limit sweep: the address sanitizer's player cannot run under an address-space limit: sweep the default build")
         return 2
-    tables = ("nproc", "address", "who") if args.table == "all" else (args.table,)
+    tables = ("nproc", "address", "who", "machine") if args.table == "all" else (args.table,)
     if args.case:
         tables = tuple(t for t in tables if any(c.startswith(t + ":") for c in args.case))
     # Some runs are other users': the folders are open to them.
@@ -600,6 +843,8 @@ def main():
                 set_up = nproc_table(args, server, scratch, summary) and set_up
             elif table == "address":
                 set_up = address_table(args, scratch, summary) and set_up
+            elif table == "machine":
+                set_up = machine_table(args, scratch, summary) and set_up
             else:
                 set_up = who_table(args, scratch, summary) and set_up
     finally:
