@@ -811,7 +811,8 @@ def main():
             return 2
     if os.geteuid() != 0:
         print("limit sweep: runs as root (its tables need root's runs and ordinary users')")
-        return 2
+        # The suite's sample is skipped where it cannot run.
+        return 77 if args.sample else 2
     if "libasan" in subprocess.run(["ldd", args.player], capture_output=True, text=True).stdout:
         print("limit sweep: the address sanitizer's player cannot run under an address-space limit: sweep the default build")
         return 2
