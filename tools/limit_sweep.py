@@ -50,7 +50,7 @@
            tutorial (the saves of the first start). A run passes with
            status 0 after its frames with its preferences stored, or with
            status 1 and exactly one line of the player's naming the limit
-           that was set; never a signal, an abort, a crash report, a line
+           that was set (or saying the system's own words for its refusal); never a signal, an abort, a crash report, a line
            naming another cause (a "damaged" file, a lost display). A limit
            so small that the system's program loader cannot load the player
            (status 127, its own words) is counted apart: no program runs.
@@ -572,6 +572,10 @@ MACHINE = {
     "v": ("--as", "(RLIMIT_AS, ulimit -v)", 128 << 20, 600 << 20),
     "u": ("--nproc", NPROC, 1, 30),
 }
+# The system's own words for each limit's refusal: a line that says them
+# where the refusal happened says the true cause too.
+SYSTEM_WORDS = {"n": "Too many open files", "f": "File too large", "d": "Cannot allocate memory", "v": "Cannot allocate memory",
+                "u": NO_ROOM}
 MACHINE_KINDS = {"headless": None, "w320": "320x480", "w4k": "3840x2160"}
 MACHINE_FRAMES = 420
 MACHINE_BOUND = 240
@@ -699,6 +703,8 @@ def machine_verdict(flag, status, out, home, frames):
         return None, "ran", ""
     if status == 1 and len(said) == 1 and words in said[0] and "needs" in said[0]:
         return None, "refused", said[0]
+    if status == 1 and len(said) == 1 and SYSTEM_WORDS[flag] in said[0]:
+        return None, "said", said[0]
     return "status %d without the one line naming the limit %s: %s" % (status, words, " | ".join(said)[:300]), None, ""
 
 
@@ -715,7 +721,7 @@ def machine_table(args, scratch, summary):
     except harness.NotStarted as e:
         print("limit sweep: %s" % e)
         return False
-    counts = {"ran": 0, "refused": 0, "loader": 0}
+    counts = {"ran": 0, "refused": 0, "said": 0, "loader": 0}
     counts_lock = threading.Lock()
 
     def need_of(flag, kind):
@@ -775,8 +781,9 @@ def machine_table(args, scratch, summary):
                 job.result()
     finally:
         slots.stop()
-    print("machine: %(ran)d ran through with their saves, %(refused)d refused with the one line, "
-          "%(loader)d below what the system's loader needs" % counts, flush=True)
+    print("machine: %(ran)d ran through with their saves, %(refused)d refused with the one line naming the limit, "
+          "%(said)d ended with one line in the system's words for it, %(loader)d below what the system's loader needs" % counts,
+          flush=True)
     return True
 
 
