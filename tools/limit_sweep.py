@@ -54,6 +54,9 @@
            naming another cause (a "damaged" file, a lost display). A limit
            so small that the system's program loader cannot load the player
            (status 127, its own words) is counted apart: no program runs.
+           With -u, where the machine has a writable legacy pids hierarchy,
+           a group of 4 tasks on an ordinary user in a PID namespace whose
+           process limit is 1000: the system's words, not the limit.
            --sample runs a few cases of it (the suite's): each limit just
            below its need, and open files at the need.
 
@@ -708,10 +711,50 @@ def machine_verdict(flag, status, out, home, frames):
     return "status %d without the one line naming the limit %s: %s" % (status, words, " | ".join(said)[:300]), None, ""
 
 
+def group_case(args, scratch, summary):
+    """A control group's task limit (a legacy pids group of 4 tasks, where
+    the machine mounts one writable) on an ordinary user in a PID namespace
+    whose process limit is far above its tasks: the system's words, never
+    the process limit."""
+    name = "machine:group-v1-pids:headless"
+    base = "/sys/fs/cgroup/pids"
+    if args.case and name not in args.case:
+        return
+    if not os.access(base, os.W_OK) or not os.path.exists(os.path.join(base, "cgroup.procs")):
+        print("machine: no writable legacy pids hierarchy at %s: the group's case is left out" % base, flush=True)
+        return
+    group = os.path.join(base, "limit_sweep_%d" % os.getpid())
+    home = scratch.case(name.replace(":", "-"), mode=0o777)
+    os.mkdir(group)
+    try:
+        with open(os.path.join(group, "pids.max"), "w") as f:
+            f.write("4")
+        env = harness.player_env(home, None, HOME=home, TMPDIR=home, data="data")
+        inner = ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"] + as_user(args.user_base + args.jobs) + [
+            "prlimit", "--nproc=1000", args.player, "--data", args.game, "--headless", "--frames", "30"]
+        run = ["sh", "-c", 'echo $$ > "$0/cgroup.procs" && exec "$@"', group] + inner
+        try:
+            done = subprocess.run(run, cwd=home, env=env, capture_output=True, text=True, timeout=MACHINE_BOUND)
+            out, status = done.stdout + done.stderr, done.returncode
+        except subprocess.TimeoutExpired:
+            out, status = "", None
+    finally:
+        try:
+            os.rmdir(group)
+        except OSError:
+            pass
+    said = player_lines(out)
+    why = None
+    if status != 1 or len(said) != 1 or NO_ROOM not in said[0] or NPROC in said[0]:
+        why = "status %s without the one line in the system's words (and not the process limit): %s" % (status, " | ".join(said)[:300])
+    summary.add(name, why, None if why else said[0])
+    scratch.done(home, why)
+
+
 def machine_table(args, scratch, summary):
     flags = [f for f in args.limits if f in MACHINE]
     kinds = [k for k in args.kinds.split(",") if k in MACHINE_KINDS]
-    for uid in range(args.user_base, args.user_base + args.jobs):
+    for uid in range(args.user_base, args.user_base + args.jobs + 1):
         wrong = user_is_free(uid)
         if wrong:
             print("limit sweep: %s" % wrong)
@@ -779,6 +822,8 @@ def machine_table(args, scratch, summary):
                     jobs.append(pool.submit(one, name, flag, value, kind))
             for job in jobs:
                 job.result()
+        if "u" in flags and not args.sample and not STOP.is_set():
+            group_case(args, scratch, summary)
     finally:
         slots.stop()
     print("machine: %(ran)d ran through with their saves, %(refused)d refused with the one line naming the limit, "
