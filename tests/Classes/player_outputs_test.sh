@@ -126,13 +126,34 @@ for option in --record-input --log --frame-times --screenshot; do
   grep -q "^frames:" <<<"$out" && fail "$option /proc/self/oom_score_adj: the player ran: $out"
 done
 
-# A log that cannot take more during the run (a file size limit): the
-# reason is said, not lost on the way to the close.
-out=$( (trap '' XFSZ; ulimit -f 1; exec "$player" --headless --data "$built" --fixed-step 0.016666667 --frames 3 \
-        --log "$scratch/out/big.log") 2>&1); status=$?
+# A file-size limit below what a start needs: said before anything starts.
+out=$( (ulimit -f 1; exec "$player" --headless --data "$built" --fixed-step 0.016666667 --frames 3 --log "$scratch/out/big.log") 2>&1)
+status=$?
+[ $status -eq 1 ] && grep -q "^vexel-player: cannot start the engine and its scripts: the file-size limit (RLIMIT_FSIZE, ulimit -f) is [0-9]* \(bytes\|KiB\), and a start here needs [0-9]* MiB; the player cannot go on$" <<<"$out" \
+  || fail "a file-size limit below the need: status $status: $out"
+
+# A log that cannot take more during the run (a file-size limit lowered from
+# outside once it runs): the reason is said, not lost on the way to the
+# close, and no SIGXFSZ ends the run.
+# Its output through a pipe: a file of its own would be held to the limit.
+mkfifo "$scratch/out/big.pipe"
+cat "$scratch/out/big.pipe" >"$scratch/out/big.out" &
+reader=$!
+"$player" --headless --data "$built" --fixed-step 0.016666667 --frames 100000 --log "$scratch/out/big.log" >"$scratch/out/big.pipe" 2>&1 &
+pid=$!
+for _ in $(seq 600); do
+  log=$(cat "$scratch/out/big.log" 2>/dev/null)
+  grep -q "applicationDidFinishLaunching" <<<"$log" && break
+  sleep 0.1
+done
+prlimit --pid $pid --fsize="$(stat -c %s "$scratch/out/big.log")" || fail "the log's size could not be made its limit"
+kill -TERM $pid
+wait $pid; status=$?
+wait $reader
+out=$(cat "$scratch/out/big.out")
 [ $status -eq 1 ] && grep -q "cannot write the log file $scratch/out/big.log: File too large" <<<"$out" \
   || fail "a log that cannot grow: status $status: $out"
-rm -f "$scratch/out/big.log"
+rm -f "$scratch/out/big.log" "$scratch/out/big.out" "$scratch/out/big.pipe"
 
 # A disk that fills during the run (root: a small file system in a mount
 # namespace of its own): a picture or the frame times that do not fit leave
