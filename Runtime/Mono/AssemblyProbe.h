@@ -30,7 +30,7 @@ enum class AssemblyProbeVerdict
 // compiling its methods (method 0x06000012)").
 AssemblyProbeVerdict ProbeAssemblyFile(const std::string& path, std::string& reason, int seconds = 120);
 
-// The same for the player: an assembly it has not seen intact is probed
+// The same for the player and the builder: an assembly not seen intact is probed
 // once, and the verdict kept in the cache home by the bytes' SHA-256
 // ($XDG_CACHE_HOME/vexel/assembly-verdicts/<hash>): the same bytes are
 // judged from the cache after that. `bytes` are the file's (the ones read).

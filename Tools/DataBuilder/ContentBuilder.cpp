@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/DataRecord.h"
 #include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tools/DataBuilder/ContentImporter.h"
 #include "Tools/DataBuilder/ContentScripting.h"
@@ -1148,8 +1149,12 @@ bool ProbeManagedAssemblies(const std::string& dataFolder, const std::string& sh
     std::vector<std::future<std::pair<AssemblyProbeVerdict, std::string>>> verdicts;
     for (const std::string& name : names)
         verdicts.push_back(std::async(std::launch::async, [path = (fs::path(dataFolder) / "Managed" / name).string()] {
-            std::string reason;
-            const AssemblyProbeVerdict verdict = ProbeAssemblyFile(path, reason);
+            // Once for the same bytes (the cache home keeps the verdict): a
+            // data folder's build runs a command per output file.
+            std::string reason, bytes;
+            if (!ReadStringFromFile(&bytes, path))
+                return std::make_pair(AssemblyProbeVerdict::kRefused, std::string("it cannot be read"));
+            const AssemblyProbeVerdict verdict = ProbeAssemblyRemembered(path, bytes, reason);
             return std::make_pair(verdict, reason);
         }));
     bool intact = true;
