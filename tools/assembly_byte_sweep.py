@@ -33,7 +33,8 @@ stopped and other runs' output to OUT/keep.
 
 --sample N takes N cases (seeded by --seed) instead of all of them, for the
 game's large assemblies; --at OFFSET:VALUE (repeated) runs only those
-changes. Status 0 when no run stopped.
+changes; --cases-from OUT/cases.tsv runs the cases of an earlier sweep (the
+same cases before and after a change of the program). Status 0 when no run stopped.
 """
 import argparse
 import concurrent.futures
@@ -124,7 +125,10 @@ def one_case(args, original, offset, value, route, scratch):
     damaged[offset] = value
     folder = tempfile.mkdtemp(prefix="case-", dir=scratch)
     data = os.path.join(folder, "Data")
-    env = dict(os.environ, XDG_DATA_HOME=os.path.join(folder, "home"), XDG_CACHE_HOME=os.path.join(folder, "cache"),
+    # The cache home is the sweep's: the runtime's verdicts on the intact
+    # assemblies beside the changed one are kept across cases, as a
+    # player's are across its starts.
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(folder, "home"), XDG_CACHE_HOME=os.path.join(scratch, "cache"),
                LP_NATIVE_VECTOR_WIDTH="128")
     copy_folder(args.data, data, args.assembly, bytes(damaged), keep_record=False, only_managed=route == "build")
     output = ""
@@ -159,6 +163,7 @@ def main():
     parser.add_argument("--sample", type=int, default=0, help="this many seeded cases instead of all")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--at", action="append", default=[], help="OFFSET:VALUE, only these changes")
+    parser.add_argument("--cases-from", help="the cases of an earlier sweep's cases.tsv (its first --sample ones)")
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--timeout", type=float, default=120)
     parser.add_argument("--out", required=True)
@@ -181,7 +186,13 @@ def main():
         args.input_script = os.path.abspath(args.input_script)
     with open(os.path.join(args.data, "Managed", args.assembly), "rb") as f:
         original = f.read()
-    if args.at:
+    if args.cases_from:
+        with open(args.cases_from) as f:
+            rows = [line.split("\t") for line in f.read().splitlines()[1:]]
+        cases = sorted({(int(r[1]), int(r[2], 0)) for r in rows})
+        if args.sample and args.sample < len(cases):
+            cases = cases[:args.sample]
+    elif args.at:
         cases = [(int(a.split(":")[0]), int(a.split(":")[1], 0)) for a in args.at]
     else:
         cases = list(cases_of(original))
