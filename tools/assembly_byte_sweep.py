@@ -110,8 +110,13 @@ def run(command, env, timeout, cwd=None):
         return None, (e.stdout or b"").decode("utf-8", "replace")
 
 
+# The managed runtime's own words as it ends the process (an assertion, a
+# stack overflow, a fault): whatever status the program then manages.
+CRASH_MARKS = ("* Assertion at ", "Stack overflow", "Native stacktrace", "Got a SIGSEGV", "Got a SIGABRT")
+
+
 def verdict(status, output, assembly):
-    if status is None or status < 0 or status == 134:
+    if status is None or status < 0 or status == 134 or any(mark in output for mark in CRASH_MARKS):
         return "stopped"
     if status == 0:
         return "ran"

@@ -200,9 +200,14 @@ namespace
             uint32_t value = 0;
             if (!Compressed(value))
                 return false;
-            static const int kTables[3] = {kTypeDef, kTypeRef, kTypeSpec};
+            // A class, a value type, a generic instance's type and a
+            // custom modifier name a type definition or reference, never a
+            // type specification (ECMA-335 II.23.2.7, II.23.2.12): one that
+            // names itself sends the runtime's reader round until its stack
+            // overflows.
+            static const int kTables[2] = {kTypeDef, kTypeRef};
             const uint32_t tag = value & 3, row = value >> 2;
-            return tag < 3 && row >= 1 && row <= rows[kTables[tag]];
+            return tag < 2 && row >= 1 && row <= rows[kTables[tag]];
         }
         bool Type()
         {
