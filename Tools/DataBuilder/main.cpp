@@ -324,7 +324,9 @@ int main(int argc, char** argv)
                     return 1;
                 }
         // The record vouches for its assemblies: each is read whole by the
-        // runtime, in a process of its own, before it is recorded.
+        // runtime, in a process of its own, before it is recorded (a name
+        // the record cannot hold is the record's to refuse first).
+        if (std::all_of(recordFiles.begin(), recordFiles.end(), [](const std::string& f) { return DataRecordNameError(f).empty(); }))
         {
             std::vector<std::string> probeErrors;
             if (!ProbeManagedAssemblies(recordFolder, recordFolder, probeErrors, &recordFiles))
