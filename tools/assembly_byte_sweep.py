@@ -108,6 +108,10 @@ def run(command, env, timeout, cwd=None):
         return done.returncode, done.stdout.decode("utf-8", "replace")
     except subprocess.TimeoutExpired as e:
         return None, (e.stdout or b"").decode("utf-8", "replace")
+    except OSError as e:
+        # The program gone (rebuilt while the sweep runs): no verdict on the
+        # bytes, said as such.
+        return 127, "%s: %s" % (command[0], e)
 
 
 # The managed runtime's own words as it ends the process (an assertion, a
