@@ -202,7 +202,7 @@ namespace
                 return false;
             // A class, a value type, a generic instance's type and a
             // custom modifier name a type definition or reference, never a
-            // type specification (ECMA-335 II.23.2.7, II.23.2.12): one that
+            // TypeSpec row (ECMA-335 II.23.2.7, II.23.2.12): one that
             // names itself sends the runtime's reader round until its stack
             // overflows.
             static const int kTables[2] = {kTypeDef, kTypeRef};
