@@ -1,4 +1,5 @@
 #include "Classes/PlayerProgram.h"
+#include "Runtime/Mono/AssemblyProbe.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under the sanitizers (the sanitizer build's tests start this program): the
@@ -13,5 +14,9 @@ extern "C" const char* __asan_default_options()
 
 int main(int argc, char** argv)
 {
+    // An assembly no record vouches for is read whole by a runtime of its
+    // own before this one is given it: the player is what a damaged one
+    // would end.
+    SetProbingUnvouchedAssemblies(true);
     return RunPlayerProgram(argc, argv);
 }

@@ -158,6 +158,9 @@ namespace
         }
     };
 
+    // DEFAULT and VARARG: the conventions of managed code.
+    const uint32_t kManagedConventions = 1u << 0 | 1u << 5;
+
     // A signature in a blob, read as far as the runtime reads it: every
     // type it names is a row that is there. (ECMA-335, partition II, 23.2.)
     struct Signature
@@ -197,9 +200,14 @@ namespace
             uint32_t value = 0;
             if (!Compressed(value))
                 return false;
-            static const int kTables[3] = {kTypeDef, kTypeRef, kTypeSpec};
+            // A class, a value type, a generic instance's type and a
+            // custom modifier name a type definition or reference, never a
+            // TypeSpec row (ECMA-335 II.23.2.7, II.23.2.12): one that
+            // names itself sends the runtime's reader round until its stack
+            // overflows.
+            static const int kTables[2] = {kTypeDef, kTypeRef};
             const uint32_t tag = value & 3, row = value >> 2;
-            return tag < 3 && row >= 1 && row <= rows[kTables[tag]];
+            return tag < 2 && row >= 1 && row <= rows[kTables[tag]];
         }
         bool Type()
         {
@@ -259,12 +267,21 @@ namespace
             return ok;
         }
         // Parameters and the return type may be by-ref or typed-by-ref.
-        bool Method()
+        // allowed: the calling conventions (a bit each, by the low four
+        // bits' value) this kind of signature may have: a method's own and
+        // a reference to one, the managed ones only (ECMA-335 II.23.2.1,
+        // II.23.2.2; the runtime takes an unmanaged one there for a
+        // platform call and asserts that the method is one); a stand-alone
+        // call site and a function pointer, any (II.23.2.3).
+        bool Method(uint32_t allowed = 0x3F)
         {
             if (at >= end)
                 return false;
             const uint8_t convention = *at++;
-            if ((convention & 0x80) || (convention & 0x0F) > 5)
+            if ((convention & 0x80) || (convention & 0x0F) > 5 || !(allowed >> (convention & 0x0F) & 1))
+                return false;
+            // An explicit "this" is one there is (II.23.2.1).
+            if ((convention & 0x40) && !(convention & 0x20))
                 return false;
             uint32_t generic = 0, count = 0;
             if ((convention & 0x10) && !Compressed(generic))
@@ -1052,7 +1069,7 @@ namespace
         if (i == kField)
             well = sig.Field();
         else if (i == kMethodDef)
-            well = sig.Method();
+            well = sig.Method(kManagedConventions);
         else if (i == kProperty)
             well = sig.Property();
         else if (i == kTypeSpec)
@@ -1062,7 +1079,7 @@ namespace
         else if (i == kStandAloneSig)
             well = length > 0 && (start[0] == 0x07 ? sig.Locals() : sig.Method());
         else if (i == kMemberRef)
-            well = length > 0 && (start[0] == 0x06 ? sig.Field() : sig.Method());
+            well = length > 0 && (start[0] == 0x06 ? sig.Field() : sig.Method(kManagedConventions));
         if (!well)
             return Fail(reason, where + " has a damaged signature");
         // What the method bodies' walk needs of the row.
@@ -1516,6 +1533,522 @@ namespace
     }
 }
 
+namespace
+{
+    // The tables by the standard's names, for the rules' refusals.
+    const char* const kTableNames[kTableCount] = {
+        "Module", "TypeRef", "TypeDef", "FieldPtr", "Field", "MethodPtr", "MethodDef", "ParamPtr", "Param", "InterfaceImpl",
+        "MemberRef", "Constant", "CustomAttribute", "FieldMarshal", "DeclSecurity", "ClassLayout", "FieldLayout", "StandAloneSig",
+        "EventMap", "EventPtr", "Event", "PropertyMap", "PropertyPtr", "Property", "MethodSemantics", "MethodImpl", "ModuleRef",
+        "TypeSpec", "ImplMap", "FieldRVA", "EncLog", "EncMap", "Assembly", "AssemblyProcessor", "AssemblyOS", "AssemblyRef",
+        "AssemblyRefProcessor", "AssemblyRefOS", "File", "ExportedType", "ManifestResource", "NestedClass", "GenericParam",
+        "MethodSpec", "GenericParamConstraint"};
+
+    std::string RowName(int table, uint32_t row)
+    {
+        return "row " + std::to_string(row + 1) + " of its " + kTableNames[table] + " table";
+    }
+
+    // Which index columns may be null (ECMA-335 II.22, each table's
+    // column list). Every column that points into a table is here: an
+    // index column of a table not listed is one the standard leaves no
+    // room for a null in. The rows that say "runtime" are where Mono
+    // assumes more than the standard: it reads a null there as row -1 or
+    // takes it for a kind it "should not reach", and stops the process.
+    struct NullRule
+    {
+        int table;
+        size_t column;
+        bool mayBeNull;
+        const char* why; // the refusal's words for a null one
+    };
+    const NullRule kNullRules[] = {
+        {kTypeRef, 0, true, nullptr},  // ResolutionScope: null for a type exported by another module (II.22.38)
+        {kTypeDef, 3, true, nullptr},  // Extends: null for interfaces, <Module> and System.Object (II.22.37)
+        {kTypeDef, 4, false, "its field list is null (II.22.37)"},
+        {kTypeDef, 5, false, "its method list is null (II.22.37)"},
+        {kMethodDef, 5, false, "its parameter list is null (II.22.26)"},
+        {kInterfaceImpl, 0, false, "its class is null (II.22.23)"},
+        {kInterfaceImpl, 1, false, "its interface is null (II.22.23)"},
+        {kMemberRef, 0, false, "its class is null (II.22.25; the runtime decodes it as row -1 and asserts)"},
+        {kConstant, 2, false, "its parent is null (II.22.9)"},
+        {kCustomAttribute, 0, false, "its parent is null (II.22.10)"},
+        {kCustomAttribute, 1, false, "its constructor is null (II.22.10; the runtime takes it for a kind it should not reach)"},
+        {kFieldMarshal, 0, false, "its parent is null (II.22.17)"},
+        {kDeclSecurity, 1, false, "its parent is null (II.22.11)"},
+        {kClassLayout, 2, false, "its parent is null (II.22.8)"},
+        {kFieldLayout, 1, false, "its field is null (II.22.16)"},
+        {kEventMap, 0, false, "its parent is null (II.22.12)"},
+        {kEventMap, 1, false, "its event list is null (II.22.12)"},
+        {kEvent, 2, true, nullptr},    // EventType may be null (II.22.13)
+        {kPropertyMap, 0, false, "its parent is null (II.22.35)"},
+        {kPropertyMap, 1, false, "its property list is null (II.22.35)"},
+        {kMethodSemantics, 1, false, "its method is null (II.22.28)"},
+        {kMethodSemantics, 2, false, "its association is null (II.22.28)"},
+        {kMethodImpl, 0, false, "its class is null (II.22.27)"},
+        {kMethodImpl, 1, false, "its body is null (II.22.27)"},
+        {kMethodImpl, 2, false, "its declaration is null (II.22.27)"},
+        {kImplMap, 1, false, "its member is null (II.22.22)"},
+        {kImplMap, 3, false, "its import scope is null (II.22.22)"},
+        {kFieldRVA, 1, false, "its field is null (II.22.18)"},
+        {kExportedType, 4, false, "its implementation is null (II.22.14)"},
+        {kManifestResource, 3, true, nullptr}, // Implementation: null for a resource of this file (II.22.24)
+        {kNestedClass, 0, false, "its nested class is null (II.22.32)"},
+        {kNestedClass, 1, false, "its enclosing class is null (II.22.32)"},
+        {kGenericParam, 2, false, "its owner is null (II.22.20)"},
+        {kMethodSpec, 0, false, "its method is null (II.22.29)"},
+        {kGenericParamConstraint, 0, false, "its owner is null (II.22.21)"},
+        {kGenericParamConstraint, 1, false, "its constraint is null (II.22.21)"},
+        {kFieldPtr, 0, false, "it is null"},
+        {kMethodPtr, 0, false, "it is null"},
+        {kParamPtr, 0, false, "it is null"},
+        {kEventPtr, 0, false, "it is null"},
+        {kPropertyPtr, 0, false, "it is null"},
+        {kAssemblyRefProcessor, 1, true, nullptr}, // never read (II.22.7)
+        {kAssemblyRefOS, 3, true, nullptr},        // never read (II.22.6)
+    };
+
+    bool CheckNullRules(const Metadata& m, std::string& reason)
+    {
+        // Every index column must have its rule: a column without one is a
+        // missing row of this table, not a null let through by default.
+        for (int i = 0; i < kTableCount; ++i)
+            for (size_t c = 0; c < Schema()[size_t(i)].size(); ++c)
+            {
+                const ColumnKind kind = Schema()[size_t(i)][c].kind;
+                if (kind != kIndex && kind != kList && kind != kCodedIndex)
+                    continue;
+                const NullRule* rule = nullptr;
+                for (const NullRule& r : kNullRules)
+                    if (r.table == i && r.column == c)
+                        rule = &r;
+                if (rule == nullptr)
+                    return Fail(reason, std::string("the check has no rule for column ") + std::to_string(c) + " of the " + kTableNames[i] +
+                                            " table");
+                if (rule->mayBeNull)
+                    continue;
+                for (uint32_t r = 0; r < m.rows[i]; ++r)
+                    if (m.Cell(i, r, c) == 0)
+                        return Fail(reason, RowName(i, r) + ": " + rule->why);
+            }
+        return true;
+    }
+
+    // Flags that say a row elsewhere holds what they announce (II.23.1:
+    // FieldAttributes, ParamAttributes, PropertyAttributes,
+    // MethodAttributes): the runtime looks the row up when it sees the
+    // flag and asserts that it found one.
+    struct FlagRule
+    {
+        int table;        // whose flags
+        size_t flagColumn;
+        uint32_t flag;
+        int holder;       // the table that must hold a row for it
+        size_t keyColumn; // the holder's column naming the owner
+        int coded;        // -1: a plain index into `table`; else the coded kind
+        uint32_t tag;     // the owner's tag in that coded index
+        const char* says; // the refusal's words
+    };
+    const FlagRule kFlagRules[] = {
+        {kField, 0, 0x1000, kFieldMarshal, 0, kHasFieldMarshal, 0, "is flagged HasFieldMarshal with no FieldMarshal row (II.22.15)"},
+        {kParam, 0, 0x2000, kFieldMarshal, 0, kHasFieldMarshal, 1,
+         "is flagged HasFieldMarshal with no FieldMarshal row (II.22.33; the runtime asserts on it at a delegate's marshalling)"},
+        {kField, 0, 0x8000, kConstant, 2, kHasConstant, 0, "has a default value it does not have (HasDefault, no Constant row: II.22.15)"},
+        {kParam, 0, 0x1000, kConstant, 2, kHasConstant, 1, "has a default value it does not have (HasDefault, no Constant row: II.22.33)"},
+        {kProperty, 0, 0x1000, kConstant, 2, kHasConstant, 2, "has a default value it does not have (HasDefault, no Constant row: II.22.34)"},
+        {kField, 0, 0x0100, kFieldRVA, 1, -1, 0, "is flagged HasFieldRVA with no FieldRVA row (II.22.15)"},
+        {kField, 0, 0x2000, kImplMap, 1, kMemberForwarded, 0, "is flagged PinvokeImpl with no ImplMap row (II.22.15)"},
+        {kMethodDef, 2, 0x2000, kImplMap, 1, kMemberForwarded, 1, "is flagged PinvokeImpl with no ImplMap row (II.22.26)"},
+    };
+
+    bool CheckFlagRules(const Metadata& m, std::string& reason)
+    {
+        for (const FlagRule& rule : kFlagRules)
+        {
+            std::vector<bool> held(m.rows[rule.table], false);
+            for (uint32_t r = 0; r < m.rows[rule.holder]; ++r)
+            {
+                const uint32_t value = m.Cell(rule.holder, r, rule.keyColumn);
+                uint32_t row = value;
+                if (rule.coded >= 0)
+                {
+                    const uint32_t bits = uint32_t(kCoded[rule.coded].bits);
+                    if ((value & ((1u << bits) - 1)) != rule.tag)
+                        continue;
+                    row = value >> bits;
+                }
+                if (row >= 1 && row <= held.size())
+                    held[row - 1] = true;
+            }
+            for (uint32_t r = 0; r < m.rows[rule.table]; ++r)
+                if ((m.Cell(rule.table, r, rule.flagColumn) & rule.flag) != 0 && !held[r])
+                    return Fail(reason, RowName(rule.table, r) + " " + rule.says);
+        }
+        return true;
+    }
+
+    // A blob of the heap, whole (CheckRows saw every blob a row names).
+    bool BlobAt(const Metadata& m, uint32_t offset, const uint8_t*& start, const uint8_t*& end)
+    {
+        if (!m.blobs.found || offset >= m.blobs.size)
+            return false;
+        Signature length{m.meta.data + m.blobs.offset + offset, m.meta.data + m.blobs.offset + m.blobs.size, m.rows};
+        uint32_t size = 0;
+        if (!length.Compressed(size) || size_t(length.end - length.at) < size)
+            return false;
+        start = length.at;
+        end = length.at + size;
+        return true;
+    }
+
+    std::string StringOf(const Metadata& m, uint32_t offset)
+    {
+        if (!m.strings.found || offset >= m.strings.size)
+            return std::string();
+        size_t most = 0;
+        const char* from = m.StringAt(offset, most);
+        return std::string(from, strnlen(from, most));
+    }
+
+    // A custom attribute's value (II.23.3): the prolog 0x0001, the fixed
+    // arguments as its constructor's parameters lay them out, the count of
+    // named ones and each of them, and nothing after. Where an argument's
+    // size is not known here (an enum of another assembly), the rest
+    // cannot be read and is left to the probe.
+    struct AttributeValue
+    {
+        const Metadata& m;
+        const uint8_t* at;
+        const uint8_t* end;
+        bool unknown = false; // a size this check cannot know: stop, accepting
+
+        bool Take(size_t n)
+        {
+            if (size_t(end - at) < n)
+                return false;
+            at += n;
+            return true;
+        }
+        bool SerString()
+        {
+            if (at >= end)
+                return false;
+            if (*at == 0xFF)
+                return Take(1);
+            Signature length{at, end, m.rows};
+            uint32_t size = 0;
+            if (!length.Compressed(size))
+                return false;
+            at = length.at;
+            return Take(size);
+        }
+        // A value of an element type (II.23.1.16) given as a byte.
+        bool Element(uint8_t type)
+        {
+            switch (type)
+            {
+                case 0x02: case 0x04: case 0x05: return Take(1);
+                case 0x03: case 0x06: case 0x07: return Take(2);
+                case 0x08: case 0x09: case 0x0C: return Take(4);
+                case 0x0A: case 0x0B: case 0x0D: return Take(8);
+                case 0x0E: case 0x50: return SerString(); // string, System.Type
+                default: return false;
+            }
+        }
+        // A named argument's or a boxed value's type (FieldOrPropType,
+        // II.23.3): an element type, a vector of one (0x1D, then the
+        // element's), an enum by name (0x55, whose size is the enum's, not
+        // known here), or a boxed object (0x51).
+        struct Tag
+        {
+            uint8_t type = 0, element = 0;
+        };
+        bool TypeOf(Tag& tag)
+        {
+            if (at >= end)
+                return false;
+            tag.type = *at++;
+            if (tag.type == 0x1D)
+            {
+                if (at >= end)
+                    return false;
+                tag.element = *at++;
+            }
+            if (tag.type == 0x55 || tag.element == 0x55)
+            {
+                unknown = true;
+                return SerString();
+            }
+            return true;
+        }
+        bool ValueOf(const Tag& tag)
+        {
+            if (unknown)
+                return true;
+            if (tag.type == 0x51)
+                return Tagged();
+            if (tag.type != 0x1D)
+                return Element(tag.type);
+            if (!Take(4))
+                return false;
+            const uint32_t count = uint32_t(at[-4]) | uint32_t(at[-3]) << 8 | uint32_t(at[-2]) << 16 | uint32_t(at[-1]) << 24;
+            if (count == 0xFFFFFFFF)
+                return true;
+            if (count > size_t(end - at))
+                return false;
+            for (uint32_t i = 0; i < count && !unknown; ++i)
+                if (!(tag.element == 0x51 ? Tagged() : Element(tag.element)))
+                    return false;
+            return true;
+        }
+        // A boxed value: its type, then its value.
+        bool Tagged()
+        {
+            if (++depth > 16)
+                return false;
+            Tag tag;
+            const bool ok = TypeOf(tag) && ValueOf(tag);
+            --depth;
+            return ok;
+        }
+        int depth = 0;
+        // A fixed argument of a parameter type read from the constructor's
+        // signature.
+        bool Fixed(Signature& type)
+        {
+            if (type.at >= type.end)
+                return false;
+            const uint8_t element = *type.at++;
+            if ((element >= 0x02 && element <= 0x0E))
+                return Element(element);
+            if (element == 0x1C) // object: boxed
+                return Tagged();
+            if (element == 0x1D)
+            {
+                if (!Take(4))
+                    return false;
+                const uint32_t count = uint32_t(at[-4]) | uint32_t(at[-3]) << 8 | uint32_t(at[-2]) << 16 | uint32_t(at[-1]) << 24;
+                const uint8_t* elementType = type.at;
+                if (count == 0xFFFFFFFF)
+                {
+                    // The element type is still to be passed over.
+                    Signature skip{elementType, type.end, m.rows};
+                    if (!skip.Type())
+                        return false;
+                    type.at = skip.at;
+                    return true;
+                }
+                if (count > size_t(end - at))
+                    return false;
+                for (uint32_t i = 0; i < count && !unknown; ++i)
+                {
+                    type.at = elementType;
+                    if (!Fixed(type))
+                        return false;
+                }
+                if (count == 0)
+                {
+                    Signature skip{elementType, type.end, m.rows};
+                    if (!skip.Type())
+                        return false;
+                    type.at = skip.at;
+                }
+                return true;
+            }
+            if (element == 0x11 || element == 0x12)
+            {
+                uint32_t token = 0;
+                if (!type.Compressed(token))
+                    return false;
+                const uint32_t tag = token & 3, row = token >> 2;
+                if (element == 0x12 && tag == 1 && row >= 1 && row <= m.rows[kTypeRef] &&
+                    StringOf(m, m.Cell(kTypeRef, row - 1, 2)) == "System" && StringOf(m, m.Cell(kTypeRef, row - 1, 1)) == "Type")
+                    return SerString();
+                // An enum: of this assembly, its one instance field's type.
+                if (element == 0x11 && tag == 0 && row >= 1 && row <= m.rows[kTypeDef] && m.rows[kFieldPtr] == 0)
+                {
+                    const uint32_t first = m.Cell(kTypeDef, row - 1, 4);
+                    const uint32_t last = row < m.rows[kTypeDef] ? m.Cell(kTypeDef, row, 4) : m.rows[kField] + 1;
+                    for (uint32_t f = first; f < last && f <= m.rows[kField]; ++f)
+                    {
+                        if (m.Cell(kField, f - 1, 0) & 0x0010)
+                            continue;
+                        const uint8_t *s = nullptr, *e = nullptr;
+                        if (BlobAt(m, m.Cell(kField, f - 1, 2), s, e) && e - s >= 2 && s[0] == 0x06)
+                            return Element(s[1]);
+                        return false;
+                    }
+                    return false;
+                }
+                unknown = true;
+                return true;
+            }
+            unknown = true;
+            return true;
+        }
+    };
+
+    // The constructor's signature blob of an attribute row, or false when
+    // the constructor is no constructor: a method of this assembly or a
+    // reference to one of a type, named ".ctor" (II.22.10). Mono reads a
+    // reference of another parent as a kind it should not reach.
+    bool AttributeConstructor(const Metadata& m, uint32_t type, uint32_t& signature, std::string& why)
+    {
+        const uint32_t tag = type & 7, row = type >> 3;
+        if (tag == 2 && row >= 1 && row <= m.rows[kMethodDef])
+        {
+            if (StringOf(m, m.Cell(kMethodDef, row - 1, 3)) != ".ctor")
+                return Fail(why, "its constructor is a method that is no constructor (II.22.10)");
+            signature = m.Cell(kMethodDef, row - 1, 4);
+            return true;
+        }
+        if (tag == 3 && row >= 1 && row <= m.rows[kMemberRef])
+        {
+            const uint32_t parent = m.Cell(kMemberRef, row - 1, 0) & 7;
+            if (parent != 0 && parent != 1 && parent != 4)
+                return Fail(why, "its constructor is a member of no type (II.22.10; the runtime takes it for a kind it should not reach)");
+            if (StringOf(m, m.Cell(kMemberRef, row - 1, 1)) != ".ctor")
+                return Fail(why, "its constructor is a member that is no constructor (II.22.10)");
+            signature = m.Cell(kMemberRef, row - 1, 2);
+            return true;
+        }
+        return Fail(why, "its constructor is damaged (II.22.10)");
+    }
+
+    bool CheckAttributeValues(const Metadata& m, std::string& reason)
+    {
+        for (uint32_t r = 0; r < m.rows[kCustomAttribute]; ++r)
+        {
+            std::string why;
+            uint32_t constructor = 0;
+            if (!AttributeConstructor(m, m.Cell(kCustomAttribute, r, 1), constructor, why))
+                return Fail(reason, RowName(kCustomAttribute, r) + ": " + why);
+            const uint8_t *sigStart = nullptr, *sigEnd = nullptr, *start = nullptr, *end = nullptr;
+            if (!BlobAt(m, constructor, sigStart, sigEnd))
+                return Fail(reason, RowName(kCustomAttribute, r) + ": its constructor's signature is damaged (II.22.10)");
+            const uint32_t value = m.Cell(kCustomAttribute, r, 2);
+            if (!BlobAt(m, value, start, end))
+                return Fail(reason, RowName(kCustomAttribute, r) + ": its value is damaged (II.23.3)");
+            // A row may carry no value (the blob index 0, or an empty blob):
+            // the runtime then calls the constructor without arguments.
+            if (start == end)
+                continue;
+            AttributeValue reader{m, start, end};
+            if (end - start < 2 || start[0] != 0x01 || start[1] != 0x00)
+                return Fail(reason, RowName(kCustomAttribute, r) + ": its value does not start with the prolog 0x0001 (II.23.3; the runtime asserts on it)");
+            reader.at += 2;
+            Signature ctor{sigStart, sigEnd, m.rows};
+            uint32_t count = 0, generic = 0;
+            const uint8_t convention = ctor.at < ctor.end ? *ctor.at++ : 0xFF;
+            if (convention == 0xFF || ((convention & 0x10) && !ctor.Compressed(generic)) || !ctor.Compressed(count) || ctor.at >= ctor.end ||
+                *ctor.at++ != 0x01)
+                return Fail(reason, RowName(kCustomAttribute, r) + ": its constructor's signature is no constructor's (II.23.3)");
+            bool ok = true;
+            for (uint32_t i = 0; ok && i < count && !reader.unknown; ++i)
+                ok = reader.Fixed(ctor);
+            if (ok && !reader.unknown)
+            {
+                ok = reader.Take(2);
+                const uint32_t named = ok ? uint32_t(reader.at[-2] | reader.at[-1] << 8) : 0;
+                // Each: a field (0x53) or a property (0x54), its type, its
+                // name, its value.
+                for (uint32_t i = 0; ok && i < named && !reader.unknown; ++i)
+                {
+                    AttributeValue::Tag tag;
+                    ok = reader.at < reader.end && (*reader.at == 0x53 || *reader.at == 0x54);
+                    if (ok)
+                        ++reader.at;
+                    ok = ok && reader.TypeOf(tag) && reader.SerString() && reader.ValueOf(tag);
+                }
+                if (ok && !reader.unknown && reader.at != reader.end)
+                    ok = false;
+            }
+            if (!ok)
+                return Fail(reason, RowName(kCustomAttribute, r) + ": its value does not read as its constructor's arguments (II.23.3)");
+        }
+        return true;
+    }
+
+    // A marshalling descriptor (II.23.4), read as the runtime reads one:
+    // a native type it knows, and the counts and strings that type takes.
+    bool CheckMarshalling(const Metadata& m, std::string& reason)
+    {
+        for (uint32_t r = 0; r < m.rows[kFieldMarshal]; ++r)
+        {
+            const uint8_t *at = nullptr, *end = nullptr;
+            if (!BlobAt(m, m.Cell(kFieldMarshal, r, 1), at, end) || at == end)
+                return Fail(reason, RowName(kFieldMarshal, r) + ": its descriptor is missing (II.22.17)");
+            Signature s{at, end, m.rows};
+            const uint8_t native = *s.at++;
+            uint32_t value = 0;
+            bool ok = true;
+            switch (native)
+            {
+                case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0B:
+                case 0x0C: case 0x0F: case 0x13: case 0x14: case 0x15: case 0x16: case 0x19: case 0x1A: case 0x1B: case 0x1C:
+                case 0x1F: case 0x20: case 0x22: case 0x23: case 0x24: case 0x25: case 0x26: case 0x28: case 0x2B: case 0x2D: case 0x30:
+                    break;
+                case 0x17: case 0x1E: // by-value string and array: their size
+                    ok = s.Compressed(value);
+                    if (ok && native == 0x1E && s.at < s.end)
+                        ++s.at; // the element's type
+                    break;
+                case 0x1D: // safe array: its element's variant type, if any
+                    if (s.at < s.end)
+                        ok = s.Compressed(value);
+                    break;
+                case 0x2A: // array: element type, then parameter, count, flags (each optional)
+                    if (s.at < s.end)
+                        ++s.at;
+                    for (int i = 0; ok && i < 3 && s.at < s.end; ++i)
+                        ok = s.Compressed(value);
+                    break;
+                case 0x2C: // custom: four strings, each a compressed length and its bytes
+                    for (int i = 0; ok && i < 4; ++i)
+                    {
+                        ok = s.Compressed(value) && size_t(s.end - s.at) >= value;
+                        if (ok)
+                            s.at += value;
+                    }
+                    break;
+                default:
+                    ok = false;
+            }
+            if (!ok)
+                return Fail(reason, RowName(kFieldMarshal, r) + ": its descriptor is damaged (II.23.4)");
+        }
+        return true;
+    }
+
+    // A generic method's signature counts its own generic parameters
+    // (II.23.2.1), and a method that has some is a generic one: the
+    // runtime sizes the one by the other.
+    bool CheckGenericCounts(const Metadata& m, std::string& reason)
+    {
+        std::vector<uint32_t> owned(m.rows[kMethodDef], 0);
+        for (uint32_t r = 0; r < m.rows[kGenericParam]; ++r)
+        {
+            const uint32_t owner = m.Cell(kGenericParam, r, 2), row = owner >> 1;
+            if ((owner & 1) == 1 && row >= 1 && row <= owned.size())
+                ++owned[row - 1];
+        }
+        for (uint32_t r = 0; r < m.rows[kMethodDef]; ++r)
+        {
+            const uint8_t *at = nullptr, *end = nullptr;
+            if (!BlobAt(m, m.Cell(kMethodDef, r, 4), at, end) || at == end)
+                continue;
+            Signature s{at + 1, end, m.rows};
+            uint32_t count = 0;
+            if ((at[0] & 0x10) && !s.Compressed(count))
+                continue;
+            if (count != owned[r])
+                return Fail(reason, RowName(kMethodDef, r) + ": its signature names " + std::to_string(count) + " generic parameters and it has " +
+                                        std::to_string(owned[r]) + " (II.23.2.1)");
+        }
+        return true;
+    }
+}
+
 bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyIdentity* identity)
 {
     Metadata m;
@@ -1523,13 +2056,46 @@ bool CheckAssemblyImage(const std::string& bytes, std::string& reason, AssemblyI
     CodeFacts code;
     std::vector<std::pair<size_t, size_t>> methodCode;
     if (!ReadHeaders(m, reason) || !ReadStreams(m, reason) || !LayOutTables(m, reason) || !CheckRows(m, code, reason) ||
-        !CheckKeyOrder(m, reason) || !CheckDefaults(m, reason))
+        !CheckKeyOrder(m, reason) || !CheckDefaults(m, reason) || !CheckNullRules(m, reason) || !CheckFlagRules(m, reason) ||
+        !CheckAttributeValues(m, reason) || !CheckMarshalling(m, reason) || !CheckGenericCounts(m, reason))
         return false;
     MarkUserStrings(m, code);
     if (!CheckMethodBodies(m, code, methodCode, reason))
         return false;
     if (identity != nullptr)
         ReadIdentity(m, std::move(methodCode), *identity);
+    return true;
+}
+
+bool ReadAssemblyLayout(const std::string& bytes, AssemblyLayout& layout)
+{
+    Metadata m;
+    m.image.file = Reader{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    std::string reason;
+    if (!ReadHeaders(m, reason) || !ReadStreams(m, reason) || !LayOutTables(m, reason))
+        return false;
+    const size_t meta = size_t(m.meta.data - m.image.file.data);
+    layout = AssemblyLayout();
+    layout.tablesStream = meta + m.tables.offset;
+    layout.tablesSize = m.tables.size;
+    layout.strings = meta + m.strings.offset;
+    layout.stringsSize = m.strings.found ? m.strings.size : 0;
+    layout.blobs = meta + m.blobs.offset;
+    layout.blobsSize = m.blobs.found ? m.blobs.size : 0;
+    for (int i = 0; i < kTableCount; ++i)
+    {
+        AssemblyLayout::Table table;
+        table.start = layout.tablesStream + m.tableStart[i];
+        table.rowSize = m.rowSize[i];
+        table.rows = m.rows[i];
+        size_t at = 0;
+        for (const Column& c : Schema()[size_t(i)])
+        {
+            table.columns.push_back({at, m.ColumnSize(c)});
+            at += m.ColumnSize(c);
+        }
+        layout.tables.push_back(table);
+    }
     return true;
 }
 

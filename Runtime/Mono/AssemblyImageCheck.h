@@ -10,6 +10,8 @@
 // exception clauses). And whether an assembly is the one it is taken for:
 // a whole, valid assembly of another name, or one without the types that
 // its users name in it, is the wrong file under a right name.
+#include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
@@ -50,3 +52,21 @@ bool CheckAssemblyIsNamed(const AssemblyIdentity& assembly, const std::string& n
 // in it, or a method or field (by name) of one of its types.
 bool CheckAssemblyServes(const AssemblyIdentity& user, const AssemblyIdentity& used, std::string& reason);
 
+
+// Where an image's metadata lies in its file, for tools and tests that
+// change one column of one row: each table (by its number in the standard,
+// ECMA-335 II.22) with the file offset of its first row, its row size, its
+// row count and each column's offset in a row and size; the heaps' offsets
+// and sizes. False when the image's headers do not lead to its tables.
+struct AssemblyLayout
+{
+    struct Table
+    {
+        size_t start = 0, rowSize = 0;
+        uint32_t rows = 0;
+        std::vector<std::pair<size_t, size_t>> columns; // (offset in the row, size)
+    };
+    std::vector<Table> tables;
+    size_t strings = 0, stringsSize = 0, blobs = 0, blobsSize = 0, tablesStream = 0, tablesSize = 0;
+};
+bool ReadAssemblyLayout(const std::string& bytes, AssemblyLayout& layout);

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptAssemblyLoading.h"
 #include "Runtime/Mono/AssemblyImageCheck.h"
+#include "Runtime/Mono/AssemblyProbe.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/SymbolFileCheck.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -112,13 +113,17 @@ namespace
                              std::string& why, bool& refusedByRecord)
     {
         refusedByRecord = false;
-        if (MatchRecord(absolute, bytes, record, why) == DataRecordMatch::kDiffers)
+        const DataRecordMatch match = MatchRecord(absolute, bytes, record, why);
+        if (match == DataRecordMatch::kDiffers)
         {
             refusedByRecord = true;
             return false;
         }
         why.clear();
-        return CheckAssemblyImage(bytes, why, &identity);
+        // One no record vouches for is read whole by a runtime of its own
+        // first (AssemblyProbe.h), once for its bytes.
+        return CheckAssemblyImage(bytes, why, &identity) &&
+               (match == DataRecordMatch::kMatches || AssemblyReadWholeIfUnvouched(absolute, bytes, why));
     }
 
     // The identifier the module's symbol file must carry (16 bytes of the

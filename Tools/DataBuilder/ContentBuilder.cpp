@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "External/shading/ParserShader.h"
 #include "Runtime/GfxDevice/ShaderErrors.h"
+#include "Runtime/Mono/AssemblyProbe.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/DataRecord.h"
 #include "Runtime/Utilities/DurableFile.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tools/DataBuilder/ContentImporter.h"
 #include "Tools/DataBuilder/ContentScripting.h"
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -1127,6 +1130,54 @@ std::vector<std::string> ListManagedFiles(const std::string& dataFolder)
     return files;
 }
 
+bool ProbeManagedAssemblies(const std::string& dataFolder, const std::string& shownFolder, std::vector<std::string>& errors,
+                            const std::vector<std::string>* only)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(dataFolder) / "Managed", ec), end; !ec && it != end; it.increment(ec))
+    {
+        std::error_code statError;
+        const std::string name = it->path().filename().string();
+        if (it->is_regular_file(statError) && (it->path().extension() == ".dll" || it->path().extension() == ".exe") &&
+            (only == nullptr || std::find(only->begin(), only->end(), "Managed/" + name) != only->end()))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    // Each in a runtime of its own, all at once: a start each, not one
+    // after another.
+    std::vector<std::future<std::pair<AssemblyProbeVerdict, std::string>>> verdicts;
+    for (const std::string& name : names)
+        verdicts.push_back(std::async(std::launch::async, [path = (fs::path(dataFolder) / "Managed" / name).string()] {
+            // Once for the same bytes (the cache home keeps the verdict): a
+            // data folder's build runs a command per output file.
+            std::string reason, bytes;
+            if (!ReadStringFromFile(&bytes, path))
+                return std::make_pair(AssemblyProbeVerdict::kRefused, std::string("it cannot be read"));
+            const AssemblyProbeVerdict verdict = ProbeAssemblyRemembered(path, bytes, reason);
+            return std::make_pair(verdict, reason);
+        }));
+    bool intact = true;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const auto [verdict, reason] = verdicts[i].get();
+        const std::string shown = DataRecordDisplayName(shownFolder + "/Managed/" + names[i]);
+        if (verdict == AssemblyProbeVerdict::kNotProbed)
+            fprintf(stderr, "vexel-data: %s: not read by the runtime before it is recorded (%s)\n", shown.c_str(), reason.c_str());
+        else if (verdict == AssemblyProbeVerdict::kRefused)
+        {
+            errors.push_back(shown + ": the assembly is refused: " + reason);
+            intact = false;
+        }
+        else if (verdict != AssemblyProbeVerdict::kIntact)
+        {
+            errors.push_back(shown + ": the assembly is damaged (" + reason + ")");
+            intact = false;
+        }
+    }
+    return intact;
+}
+
 std::string FindProgramBuiltinResources()
 {
     std::error_code ec;
@@ -1437,10 +1488,17 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
     if (!errors.empty())
         return false;
     ScriptAssemblySource assemblies;
-    if (ContentNeedsScripting(builder, names))
+    const bool scripting = ContentNeedsScripting(builder, names);
+    // The assemblies to be recorded are read whole by a runtime of their
+    // own first (the one read here would stop this process at a damage no
+    // check of bytes can see).
+    if (!scripting && !ProbeManagedAssemblies(options.outDir, options.outDir, errors))
+        return false;
+    if (scripting)
     {
         if (!FindScriptAssemblies(options, builder.GetScriptAssemblyNames(), assemblies, errors) ||
             !CheckScriptAssembliesThere(builder, names, options, assemblies, errors) ||
+            !ProbeManagedAssemblies(assemblies.dataDir, options.outDir, errors) ||
             !StartContentScripting(assemblies.dataDir, builder.GetScriptAssemblyNames(), builder.GetDependencies(), errors))
             return false;
         assemblies.RenameDependencies(builder.GetDependencies());

@@ -134,6 +134,13 @@ bool RunDataBuild(const DataBuildOptions& options, std::vector<std::string>& err
 // The assemblies and symbol files of a data folder's Managed folder, as
 // names relative to it ("Managed/VexelEngine.dll"), sorted.
 std::vector<std::string> ListManagedFiles(const std::string& dataFolder);
+
+// Every assembly of DATAFOLDER/Managed read whole by the managed runtime in
+// a process of its own (AssemblyProbe.h): false, with a line naming each
+// one it did not read in order (as SHOWNFOLDER/Managed/NAME), when any.
+// ONLY: the files ("Managed/NAME") to read, when not all.
+bool ProbeManagedAssemblies(const std::string& dataFolder, const std::string& shownFolder, std::vector<std::string>& errors,
+                            const std::vector<std::string>* only = nullptr);
 // The built-in resources of the build this program belongs to (beside the
 // build's Data/Managed); empty when there are none.
 std::string FindProgramBuiltinResources();

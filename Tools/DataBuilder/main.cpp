@@ -323,6 +323,20 @@ int main(int argc, char** argv)
                     fprintf(stderr, "vexel-data: %s\n", DataRecordDisplayName(error).c_str());
                     return 1;
                 }
+        // The record vouches for its assemblies: each is read whole by the
+        // runtime, in a process of its own, before it is recorded (a name
+        // the record cannot hold is the record's to refuse first).
+        if (std::all_of(recordFiles.begin(), recordFiles.end(), [](const std::string& f) { return DataRecordNameError(f).empty(); }))
+        {
+            std::vector<std::string> probeErrors;
+            if (!ProbeManagedAssemblies(recordFolder, recordFolder, probeErrors, &recordFiles))
+            {
+                for (const std::string& e : probeErrors)
+                    fprintf(stderr, "vexel-data: %s\n", e.c_str());
+                fprintf(stderr, "vexel-data: nothing recorded in %s\n", DataRecordDisplayName(recordFolder).c_str());
+                return 1;
+            }
+        }
         if (!UpdateDataRecord(recordFolder, recordFiles, error))
         {
             fprintf(stderr, "vexel-data: %s\n", error.c_str());

@@ -16,6 +16,7 @@
 // replayed in this process, with the runtime's own words, by
 // VEXEL_ASSEMBLY_DAMAGE_AT=File.dll:OFFSET:VALUE.
 #include "Runtime/Mono/AssemblyImageCheck.h"
+#include "Runtime/Mono/AssemblyProbe.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -34,6 +35,7 @@
 // The runtime's symbol reader, whose own header needs glib's.
 extern "C" MonoDebugSourceLocation* mono_debug_symfile_lookup_location(MonoDebugMethodInfo* info, uint32_t offset);
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -952,4 +954,220 @@ TEST(AssemblyDamage, AChangedByteOfARecordedFileIsRefusedNamingIt)
     EXPECT_EQ(children.ran, int(folders.size()));
     EXPECT_TRUE(children.stopped.empty()) << children.stopped.front();
     EXPECT_EQ(problems, "");
+}
+
+namespace
+{
+    // A column of a row as the layout places it in the file.
+    struct Cell
+    {
+        size_t at = 0, size = 0;
+    };
+    Cell CellOf(const AssemblyLayout& layout, int table, uint32_t row, size_t column)
+    {
+        const AssemblyLayout::Table& t = layout.tables[size_t(table)];
+        return {t.start + size_t(row) * t.rowSize + t.columns[column].first, t.columns[column].second};
+    }
+    uint32_t ValueOf(const std::string& b, const Cell& c)
+    {
+        return ReadLE(b, c.at, int(c.size));
+    }
+    std::string StringAt(const std::string& b, const AssemblyLayout& layout, uint32_t offset)
+    {
+        return std::string(b.c_str() + layout.strings + offset);
+    }
+    // The file offset of a blob's first byte (after its length).
+    size_t BlobStart(const std::string& b, const AssemblyLayout& layout, uint32_t offset)
+    {
+        const uint8_t first = uint8_t(b[layout.blobs + offset]);
+        return layout.blobs + offset + ((first & 0x80) == 0 ? 1 : (first & 0xC0) == 0x80 ? 2 : 4);
+    }
+
+    // ECMA-335 II.22's numbers of the tables the cases change.
+    enum
+    {
+        kTypeRefTable = 0x01, kMethodDefTable = 0x06, kParamTable = 0x08, kMemberRefTable = 0x0A, kCustomAttributeTable = 0x0C
+    };
+
+    // The row of the custom attribute whose constructor is a reference to
+    // a member of the type reference named `type`, and that reference's row.
+    bool FindAttribute(const std::string& b, const AssemblyLayout& layout, const std::string& type, uint32_t& attribute, uint32_t& member)
+    {
+        for (uint32_t r = 0; r < layout.tables[kCustomAttributeTable].rows; ++r)
+        {
+            const uint32_t ctor = ValueOf(b, CellOf(layout, kCustomAttributeTable, r, 1));
+            if ((ctor & 7) != 3)
+                continue;
+            const uint32_t ref = (ctor >> 3) - 1, parent = ValueOf(b, CellOf(layout, kMemberRefTable, ref, 0));
+            if ((parent & 7) == 1 && StringAt(b, layout, ValueOf(b, CellOf(layout, kTypeRefTable, (parent >> 3) - 1, 1))) == type)
+            {
+                attribute = r;
+                member = ref;
+                return true;
+            }
+        }
+        return false;
+    }
+}
+
+// The bytes each of which once passed the check and ended the process with
+// a runtime assertion, found by what they are in this build's game
+// assembly: each now refused, naming the rule of the standard (or the
+// runtime's own assumption) it breaks.
+TEST(AssemblyDamage, TheRuntimesAssertionsAreRefusedByTheStandardsRules)
+{
+    const std::string game = ReadWhole(AppendPathName(VEXEL_MANAGED_DIR, "Assembly-Game.dll"));
+    std::string reason;
+    ASSERT_TRUE(CheckAssemblyImage(game, reason)) << reason;
+    AssemblyLayout layout;
+    ASSERT_TRUE(ReadAssemblyLayout(game, layout));
+    uint32_t debuggable = 0, debuggableCtor = 0;
+    ASSERT_TRUE(FindAttribute(game, layout, "DebuggableAttribute", debuggable, debuggableCtor)) << "the game is built with -debug";
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool(std::string&)> change; // false: no such byte in this build
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"a member reference's class made null (metadata.c idx >= 0)",
+         [&](std::string& b) {
+             for (uint32_t r = 0; r < layout.tables[kMemberRefTable].rows; ++r)
+             {
+                 const Cell c = CellOf(layout, kMemberRefTable, r, 0);
+                 if (ValueOf(b, c) != 0 && ValueOf(b, c) < 256)
+                 {
+                     b[c.at] = 0;
+                     return true;
+                 }
+             }
+             return false;
+         },
+         "MemberRef table: its class is null"},
+        {"the debug attribute's value prolog 01 made 33 (method-to-ir.c read16 (p) == 0x0001)",
+         [&](std::string& b) {
+             const size_t at = BlobStart(b, layout, ValueOf(b, CellOf(layout, kCustomAttributeTable, debuggable, 2)));
+             if (uint8_t(b[at]) != 0x01)
+                 return false;
+             b[at] = char(0x33);
+             return true;
+         },
+         "prolog 0x0001"},
+        {"a custom attribute's constructor made null (custom-attrs.c should not be reached)",
+         [&](std::string& b) {
+             const Cell c = CellOf(layout, kCustomAttributeTable, debuggable, 1);
+             for (size_t i = 0; i < c.size; ++i)
+                 b[c.at + i] = 0;
+             return true;
+         },
+         "its constructor is null"},
+        {"the parent of the assembly's own attribute's constructor made null (custom-attrs.c should not be reached)",
+         [&](std::string& b) {
+             const Cell c = CellOf(layout, kMemberRefTable, debuggableCtor, 0);
+             for (size_t i = 0; i < c.size; ++i)
+                 b[c.at + i] = 0;
+             return true;
+         },
+         "MemberRef table: its class is null"},
+        {"a parameter flagged HasFieldMarshal with no FieldMarshal row (loader.c tp)",
+         [&](std::string& b) {
+             for (uint32_t r = 0; r < layout.tables[kParamTable].rows; ++r)
+             {
+                 const Cell c = CellOf(layout, kParamTable, r, 0);
+                 if ((ValueOf(b, c) & 0x2000) == 0)
+                 {
+                     b[c.at + 1] = char(uint8_t(b[c.at + 1]) | 0x20);
+                     return true;
+                 }
+             }
+             return false;
+         },
+         "HasFieldMarshal with no FieldMarshal row"},
+        {"a method signature's calling convention made one more (marshal.c pinvoke)",
+         [&](std::string& b) {
+             for (uint32_t r = 0; r < layout.tables[kMethodDefTable].rows; ++r)
+             {
+                 const size_t at = BlobStart(b, layout, ValueOf(b, CellOf(layout, kMethodDefTable, r, 4)));
+                 if (uint8_t(b[at]) == 0x20)
+                 {
+                     b[at] = char(0x21);
+                     return true;
+                 }
+             }
+             return false;
+         },
+         "damaged signature"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string changed = game;
+        ASSERT_TRUE(c.change(changed)) << c.what << ": no such byte in this build's game assembly";
+        EXPECT_FALSE(CheckAssemblyImage(changed, reason)) << c.what;
+        EXPECT_NE(reason.find(c.refusal), std::string::npos) << c.what << ": " << reason;
+    }
+    // Every shipped assembly, intact, breaks no rule.
+    for (const char* file : kShipped)
+        EXPECT_TRUE(CheckAssemblyImage(ReadWhole(AppendPathName(VEXEL_MANAGED_DIR, file)), reason)) << file << ": " << reason;
+}
+
+// The runtime's own reading in a process of its own: an intact assembly is
+// read whole; a probe that stops is a refusal naming its stage, said from
+// the cache home for the same bytes after; one that does not end is ended.
+TEST(AssemblyProbe, TheRuntimeReadsAnAssemblyWholeInAProcessOfItsOwnAndItsVerdictIsKeptByTheBytes)
+{
+    setenv("VEXEL_ASSEMBLY_PROBE", VEXEL_ASSEMBLY_PROBE_PROGRAM, 1);
+    const std::string raw = AppendPathName(VEXEL_MANAGED_DIR, "VexelRaw.dll");
+    std::string reason;
+    EXPECT_EQ(ProbeAssemblyFile(raw, reason), AssemblyProbeVerdict::kIntact) << reason;
+
+    const std::string scratch = Scratch();
+    ASSERT_FALSE(scratch.empty());
+    auto script = [&](const char* name, const char* body) {
+        const std::string path = AppendPathName(scratch, name);
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        chmod(path.c_str(), 0755);
+        return path;
+    };
+    const std::string stops = script("stops.sh", "echo 'vexel-assembly-probe: stage: compiling its methods'\n"
+                                                 "echo 'vexel-assembly-probe: at: method 0x06000002'\nkill -ABRT $$\n");
+    const std::string intact = script("intact.sh", "exit 0\n");
+    const std::string hangs = script("hangs.sh", "exec sleep 30\n");
+    const std::string refuses = script("refuses.sh", "echo 'vexel-assembly-probe: refused: it is damaged (x)'\nexit 2\n");
+    setenv("XDG_CACHE_HOME", AppendPathName(scratch, "cache").c_str(), 1);
+
+    const std::string bytes = ReadWhole(raw), other = bytes + std::string(1, '\0');
+    setenv("VEXEL_ASSEMBLY_PROBE", stops.c_str(), 1);
+    EXPECT_EQ(ProbeAssemblyRemembered(raw, bytes, reason), AssemblyProbeVerdict::kStopped);
+    EXPECT_EQ(reason, "the runtime stopped (SIGABRT) while compiling its methods (method 0x06000002)");
+    // The same bytes: the kept verdict, whatever a probe would say now.
+    setenv("VEXEL_ASSEMBLY_PROBE", intact.c_str(), 1);
+    reason.clear();
+    EXPECT_EQ(ProbeAssemblyRemembered(raw, bytes, reason), AssemblyProbeVerdict::kStopped);
+    EXPECT_EQ(reason, "the runtime stopped (SIGABRT) while compiling its methods (method 0x06000002)");
+    // Other bytes are probed.
+    EXPECT_EQ(ProbeAssemblyRemembered(raw, other, reason), AssemblyProbeVerdict::kIntact);
+    setenv("VEXEL_ASSEMBLY_PROBE", stops.c_str(), 1);
+    EXPECT_EQ(ProbeAssemblyRemembered(raw, other, reason), AssemblyProbeVerdict::kIntact);
+    // The gate's refusal is the folder's, not the bytes': never kept.
+    setenv("VEXEL_ASSEMBLY_PROBE", refuses.c_str(), 1);
+    const std::string third = other + std::string(1, '\0');
+    EXPECT_EQ(ProbeAssemblyRemembered(raw, third, reason), AssemblyProbeVerdict::kRefused);
+    EXPECT_EQ(reason, "it is damaged (x)");
+    setenv("VEXEL_ASSEMBLY_PROBE", intact.c_str(), 1);
+    EXPECT_EQ(ProbeAssemblyRemembered(raw, third, reason), AssemblyProbeVerdict::kIntact);
+    // One that does not end is ended at its time.
+    setenv("VEXEL_ASSEMBLY_PROBE", hangs.c_str(), 1);
+    EXPECT_EQ(ProbeAssemblyFile(raw, reason, 1), AssemblyProbeVerdict::kStopped);
+    EXPECT_EQ(reason, "the runtime did not finish within 1 s as it started");
+    // Only a process that asks for it probes as it loads.
+    setenv("VEXEL_ASSEMBLY_PROBE", stops.c_str(), 1);
+    EXPECT_TRUE(AssemblyReadWholeIfUnvouched(raw, bytes + "x", reason));
+    SetProbingUnvouchedAssemblies(true);
+    EXPECT_FALSE(AssemblyReadWholeIfUnvouched(raw, bytes + "x", reason));
+    EXPECT_NE(reason.find("SIGABRT"), std::string::npos) << reason;
+    SetProbingUnvouchedAssemblies(false);
+    unsetenv("VEXEL_ASSEMBLY_PROBE");
+    unsetenv("XDG_CACHE_HOME");
+    std::filesystem::remove_all(scratch);
 }

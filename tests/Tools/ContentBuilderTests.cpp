@@ -246,13 +246,15 @@ TEST(ContentBuilder, TheRecordListsWhatTheBuildWroteWithTheRegistration)
     fs::create_directories(folder.root / "Content" / "Services");
     folder.Write("Services/game-service-registration.json", "{\"leaderboards\": []}");
     fs::create_directories(folder.root / "Data" / "Managed");
-    std::ofstream(folder.root / "Data" / "Managed" / "Own.dll") << "assembly";
-    std::ofstream(folder.root / "Data" / "Managed" / "Own.dll.mdb") << "symbols";
+    // An assembly the runtime reads whole (the build reads each before it
+    // records it): the build's smallest.
+    fs::copy_file(VEXEL_RAW_DLL, folder.root / "Data" / "Managed" / "VexelRaw.dll");
+    std::ofstream(folder.root / "Data" / "Managed" / "VexelRaw.dll.mdb") << "symbols";
     std::vector<std::string> errors;
     ASSERT_TRUE(RunDataBuild(folder.Options(), errors)) << Joined(errors);
     EXPECT_EQ(folder.Read("Content/Services/game-service-registration.json"), folder.Read("Data/game-service-registration.json"));
     const std::string outDir = folder.Options().outDir;
-    for (const char* name : {"mainData", "level0", "game-service-registration.json", "Managed/Own.dll", "Managed/Own.dll.mdb"})
+    for (const char* name : {"mainData", "level0", "game-service-registration.json", "Managed/VexelRaw.dll", "Managed/VexelRaw.dll.mdb"})
     {
         const std::string bytes = folder.Read(std::string("Data/") + name);
         std::string why;

@@ -3,7 +3,8 @@
 or refused with status 1 and a line that names it; and every name it writes
 into the data folder's record reads back as the record's reader reads it.
 
-Each case runs on a data folder of its own: Managed/A.dll and its symbol file,
+Each case runs on a data folder of its own: Managed/A.dll (an assembly of
+one class, compiled with mcs) and its symbol file,
 recorded, then A.dll compiled again (other bytes), as a person has it before
 `vexel-data record`. Acted on: status 0, the record reads back and lists the
 file's bytes as they are now. Refused: status 1, the file named on one line,
@@ -71,15 +72,28 @@ class Case:
         self.check = check
 
 
+def compiled(text, name, file="A.dll"):
+    """An assembly of one class, named as its file (A), compiled: the tool
+    records only an assembly the runtime reads whole."""
+    folder = os.path.join(scratch, "compiled", name)
+    os.makedirs(folder)
+    with open(os.path.join(folder, "A.cs"), "w") as f:
+        f.write("public class %s {}\n" % text)
+    subprocess.run([shutil.which("mcs") or "mcs", "-nologo", "-target:library", "-out:" + os.path.join(folder, file),
+                    os.path.join(folder, "A.cs")], check=True, capture_output=True)
+    with open(os.path.join(folder, file), "rb") as f:
+        return f.read()
+
+
 def data_folder(case_dir):
     d = os.path.join(case_dir, "D")
     os.makedirs(os.path.join(d, "Managed"))
-    for name, data in (("A.dll", b"assembly one"), ("A.dll.mdb", b"symbols one")):
+    for name, data in (("A.dll", ASSEMBLY_ONE), ("A.dll.mdb", b"symbols one")):
         with open(os.path.join(d, "Managed", name), "wb") as f:
             f.write(data)
     write_record(d, ["Managed/A.dll", "Managed/A.dll.mdb"])
     with open(os.path.join(d, "Managed", "A.dll"), "wb") as f:
-        f.write(b"assembly two, compiled again")
+        f.write(ASSEMBLY_TWO)
     c = os.path.join(case_dir, "C")
     os.makedirs(c)
     with open(os.path.join(c, "level0.json"), "w") as f:
@@ -175,6 +189,9 @@ RECORD_STATES = [
 ]
 
 
+# The runtime's verdicts on the two assemblies, kept for all cases.
+ENV = dict(os.environ, XDG_CACHE_HOME=os.path.join(scratch, "cache"))
+ASSEMBLY_ONE = ASSEMBLY_TWO = ASSEMBLY_TAB = b""
 R = ["record", "--out", "D"]
 B = ["build", "--content", "C", "--out", "D"]
 CASES = [
@@ -201,7 +218,7 @@ CASES = [
     Case("record, a line break in Managed", R, False, shown="Managed/A\\nB.dll: the name holds a line break",
          setup=lambda case_dir, d, c: touch(os.path.join(d, "Managed", "A\nB.dll"))),
     Case("record, a tab", R + ["Managed/A\tB.dll"], True, ["Managed/A\tB.dll"],
-         setup=lambda case_dir, d, c: touch(os.path.join(d, "Managed", "A\tB.dll"))),
+         setup=lambda case_dir, d, c: touch(os.path.join(d, "Managed", "A\tB.dll"), ASSEMBLY_TAB)),
     Case("record, a leading dash", R + ["-A.dll"], False, shown="-A.dll",
          setup=lambda case_dir, d, c: touch(os.path.join(d, "-A.dll"))),
     Case("record, a leading dash after --", R + ["--", "-A.dll"], True, ["-A.dll"],
@@ -267,7 +284,7 @@ def run_case(index, case):
     before = snapshot(d)
     command = [a.replace("@", case_dir) if a.startswith("@") else a for a in case.command]
     try:
-        r = subprocess.run([tool] + command, cwd=case_dir, capture_output=True, timeout=60)
+        r = subprocess.run([tool] + command, cwd=case_dir, capture_output=True, timeout=60, env=ENV)
     except subprocess.TimeoutExpired:
         return "did not end in 60 s"
     err = r.stderr.decode(errors="replace")
@@ -302,8 +319,11 @@ def run_case(index, case):
 
 
 def main():
+    global ASSEMBLY_ONE, ASSEMBLY_TWO, ASSEMBLY_TAB
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(scratch)
+    ASSEMBLY_ONE, ASSEMBLY_TWO = compiled("One", "one"), compiled("Two", "two")
+    ASSEMBLY_TAB = compiled("Tab", "tab", "A\tB.dll")
     failed = 0
     # Each case has a folder of its own: they run side by side.
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
