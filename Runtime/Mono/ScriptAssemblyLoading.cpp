@@ -721,6 +721,10 @@ namespace
             GiveNoSymbols(image);
         gAdmittedImages.insert(image);
         assembly = mono_assembly_load_from_full(image, "/dev/null/", &status, false);
+        // An assembly of that name loaded already is the one given back,
+        // and these bytes' image goes with the reference dropped here.
+        if (assembly == nullptr || mono_assembly_get_image(assembly) != image)
+            gAdmittedImages.erase(image);
         mono_image_close(image);
         if (assembly == nullptr || status != MONO_IMAGE_OK)
         {
