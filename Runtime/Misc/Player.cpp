@@ -374,6 +374,9 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     }
     InitPersistentManager(2);
     SetCurrentDirectory(dataFolder);
+    // Scripts and plug-ins find the data folder the player was given, not
+    // one named after the bundle.
+    SetDataFolder(dataFolder);
     // The built-in resources lie in the data folder itself, whatever it is
     // called (--data may name any folder, not only a bundle's "Data").
     GetPersistentManager()->SetPathRemap(kBuiltinResourcesPath, AppendPathName(dataFolder, "vexel default resources"));

@@ -11,7 +11,10 @@
 
 #include <mono/metadata/row-indexes.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <map>
 #include <set>
 #include <vector>
@@ -54,6 +57,60 @@ namespace
     std::string Normal(const std::string& path)
     {
         return std::filesystem::path(PathToAbsolutePath(path)).lexically_normal().string();
+    }
+
+    // What the runtime is told an admitted assembly's file is: a name below
+    // a file that is no folder. The runtime looks for the assemblies a type
+    // name or a reference asks for in the folder of the assembly asking
+    // (and of the assemblies it keeps satellites in): given the data
+    // folder, it would open a refused file there by its path and read it
+    // unchecked. Below /dev/null it finds nothing; every file of the data
+    // folders comes to it through the gate, asked for by name.
+    std::string NameWithoutFolder(const std::string& absolute)
+    {
+        return "/dev/null/" + GetLastPathNameComponent(absolute);
+    }
+
+    // A text as the runtime may carry it: a byte that does not begin or
+    // continue a character (a refused assembly's name is read from its own
+    // damaged bytes) stands as U+FFFD. The runtime ends the process on a
+    // message that is not UTF-8.
+    std::string ValidUtf8(const std::string& text)
+    {
+        std::string out;
+        out.reserve(text.size());
+        const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+        const size_t n = text.size();
+        for (size_t i = 0; i < n;)
+        {
+            const unsigned char c = s[i];
+            size_t length = 0;
+            unsigned int code = 0, least = 0;
+            if (c < 0x80)
+                length = 1, code = c;
+            else if (c >= 0xc2 && c <= 0xdf)
+                length = 2, code = c & 0x1f, least = 0x80;
+            else if (c >= 0xe0 && c <= 0xef)
+                length = 3, code = c & 0x0f, least = 0x800;
+            else if (c >= 0xf0 && c <= 0xf4)
+                length = 4, code = c & 0x07, least = 0x10000;
+            bool valid = length != 0 && i + length <= n;
+            for (size_t k = 1; valid && k < length; k++)
+            {
+                valid = (s[i + k] & 0xc0) == 0x80;
+                code = (code << 6) | (s[i + k] & 0x3f);
+            }
+            valid = valid && code >= least && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
+            if (!valid)
+            {
+                out += "\xEF\xBF\xBD";
+                i++;
+                continue;
+            }
+            out.append(text, i, length);
+            i += length;
+        }
+        return out;
     }
 
     // A file as messages name it: from the current folder (the data folder)
@@ -215,7 +272,8 @@ namespace
             kUnreadable, // no file, or one that cannot be read: said by the caller, if at all
             kEmpty,      // no bytes: no image
             kByRecord,   // not what the data folder's record holds
-            kDamaged,    // the structural check's finding, or not the assembly its file names
+            kDamaged,    // the structural check's finding, or a module where an assembly is named
+            kMisnamed,   // a whole assembly, not the one its file names
             kReference,  // an assembly it needs is missing or refused
             kMisfit,     // it and an assembly it needs do not fit together
             kRuntime,    // the runtime would not open or load the image
@@ -295,6 +353,59 @@ namespace
         return true;
     }
 
+    // The images a module of a multi-module assembly was given to the
+    // runtime as, by the module file's absolute path.
+    std::map<std::string, MonoImage*> gModules;
+
+    // The module files of an assembly of several (its File table's rows
+    // that hold metadata) come through the gate as it does: the runtime
+    // opens one by its path beside the assembly when a type of it is first
+    // used, and finds it open already under that path, read and checked
+    // here. A module that is damaged, or not what the data folder's record
+    // holds, refuses its assembly; a missing one is the runtime's to report
+    // (its types fail to load).
+    bool AdmitModules(MonoImage* image, const std::string& absolute, ScriptAssemblyRecord record, Refusal& refusal)
+    {
+        const MonoTableInfo* files = mono_image_get_table_info(image, MONO_TABLE_FILE);
+        const int rows = files ? mono_table_info_get_rows(files) : 0;
+        for (int row = 0; row < rows; row++)
+        {
+            if (mono_metadata_decode_row_col(files, row, MONO_FILE_FLAGS) != MONO_FILE_HAS_METADATA)
+                continue;
+            const std::string name = mono_metadata_string_heap(image, mono_metadata_decode_row_col(files, row, MONO_FILE_NAME));
+            const std::string module = AppendPathName(DeleteLastPathNameComponent(absolute), name);
+            std::string bytes;
+            if (name.find('/') != std::string::npos || gModules.count(module) != 0 || !IsFileCreated(module) ||
+                !ReadStringFromFile(&bytes, module))
+                continue;
+            std::string why;
+            if (MatchRecord(module, bytes, record, why) == DataRecordMatch::kDiffers)
+            {
+                refusal.kind = Refusal::kByRecord;
+                refusal.why = "its module \"" + name + "\": " + why;
+                return false;
+            }
+            why.clear();
+            if (bytes.empty() || !CheckAssemblyImage(bytes, why))
+            {
+                refusal.kind = Refusal::kDamaged;
+                refusal.why = "its module \"" + name + "\" is damaged (" + (bytes.empty() ? std::string("it is empty") : why) + ")";
+                return false;
+            }
+            MonoImageOpenStatus status = MONO_IMAGE_OK;
+            MonoImage* opened = mono_image_open_from_data_with_name(bytes.data(), (uint32_t)bytes.size(), true, &status, false, module.c_str());
+            if (opened == nullptr || status != MONO_IMAGE_OK)
+            {
+                refusal.kind = Refusal::kDamaged;
+                refusal.why = "the runtime would not open its module \"" + name + "\"";
+                return false;
+            }
+            GiveNoSymbols(opened);
+            gModules[module] = opened;
+        }
+        return true;
+    }
+
     // The gate: the file read once, its bytes checked (the record, the
     // structure, the name), what it uses admitted, and only then the bytes
     // given to the runtime, with this engine's answer for its symbols.
@@ -323,10 +434,18 @@ namespace
         }
         Admitted admitted;
         bool byRecord = false;
-        if (!AssemblyBytesUsable(absolute, bytes, record, admitted.identity, refusal.why, byRecord) ||
-            !CheckAssemblyIsNamed(admitted.identity, DeletePathNameExtension(GetLastPathNameComponent(absolute)), refusal.why))
+        if (!AssemblyBytesUsable(absolute, bytes, record, admitted.identity, refusal.why, byRecord))
         {
             refusal.kind = byRecord ? Refusal::kByRecord : Refusal::kDamaged;
+            return nullptr;
+        }
+        // A whole assembly under another name is not damaged: the runtime
+        // knows an assembly by its own name, so each file holds the one it
+        // is named after (a copy over another, or a renamed file, would
+        // stand in for an assembly it is not).
+        if (!CheckAssemblyIsNamed(admitted.identity, DeletePathNameExtension(GetLastPathNameComponent(absolute)), refusal.why))
+        {
+            refusal.kind = admitted.identity.name.empty() ? Refusal::kDamaged : Refusal::kMisnamed;
             return nullptr;
         }
         gAdmitting.insert(absolute);
@@ -343,8 +462,10 @@ namespace
             return nullptr;
         }
         gAdmittedImages.insert(image);
+        if (!AdmitModules(image, absolute, record, refusal))
+            return nullptr;
         OpenSymbols(image, path, absolute, record);
-        admitted.assembly = mono_assembly_load_from_full(image, absolute.c_str(), &status, false);
+        admitted.assembly = mono_assembly_load_from_full(image, NameWithoutFolder(absolute).c_str(), &status, false);
         if (admitted.assembly == nullptr || status != MONO_IMAGE_OK)
         {
             refusal.kind = Refusal::kRuntime;
@@ -356,8 +477,14 @@ namespace
 
     // A refusal said once, in the engine's log, naming the file (as given:
     // `path`) and the cause. The clause is kept for later questions.
-    void SayRefusal(const std::string& path, const std::string& absolute, const Refusal& refusal)
+    void SayRefusal(const std::string& shownPath, const std::string& absolute, const Refusal& said)
     {
+        // Every text here may go on to an exception's message.
+        const std::string path = ValidUtf8(shownPath);
+        Refusal refusal = said;
+        refusal.why = ValidUtf8(said.why);
+        refusal.missing = ValidUtf8(said.missing);
+        refusal.misfitUser = ValidUtf8(said.misfitUser);
         switch (refusal.kind)
         {
         case Refusal::kNone:
@@ -371,6 +498,15 @@ namespace
             PrintConsoleMessage(refusal.why.empty() ? "Failed loading assembly %s\n" : "Failed loading assembly '%s'\n", path.c_str());
             gRefusals[absolute] = "the runtime would not load it";
             return;
+        case Refusal::kMisnamed:
+        {
+            const std::string held = ValidUtf8(said.why);
+            gRefusals[absolute] = held + " (a file holds the assembly it is named after)";
+            gMissingSaid.insert(absolute);
+            if (gRefusalSaid.insert(absolute).second)
+                ErrorString("The assembly \"" + path + "\" is not loaded: " + gRefusals[absolute]);
+            return;
+        }
         case Refusal::kByRecord:
         case Refusal::kDamaged:
         {
@@ -486,6 +622,12 @@ namespace
             path = path.substr(7);
         if (path.empty())
             return mono_get_exception_argument("assemblyFile", "The path is empty.");
+        // A relative path is the script's: taken from the process's current
+        // folder, as its File.Exists takes it, not from the engine's.
+        std::error_code noFolder;
+        const std::filesystem::path here = std::filesystem::current_path(noFolder);
+        if (path[0] != '/' && !noFolder)
+            path = (here / path).string();
         const std::string absolute = Normal(path);
         if (IsRuntimeLibrary(absolute))
         {
@@ -502,7 +644,7 @@ namespace
         if (refusal.kind == Refusal::kUnreadable)
             return mono_get_exception_file_not_found2(nullptr, file);
         SayRefusal(Shown(absolute), absolute, refusal);
-        const std::string message = "The assembly \"" + Shown(absolute) + "\" is not loaded: " + gRefusals[absolute];
+        const std::string message = ValidUtf8("The assembly \"" + Shown(absolute) + "\" is not loaded: " + gRefusals[absolute]);
         return mono_get_exception_bad_image_format2(message.c_str(), file);
     }
 
@@ -525,6 +667,85 @@ namespace
     {
         return LoadFileThroughGate(file, false);
     }
+
+    // Assembly.Load(byte[]), Assembly.Load(byte[], byte[]), AppDomain.Load
+    // of bytes and the reflection-only load of bytes: the bytes a script
+    // hands over are checked as a file's are (and loaded for running), the
+    // symbol bytes with them by the symbol check. A refusal is one line and
+    // the script's BadImageFormatException. The exception to raise, or null
+    // with `assembly` loaded.
+    MonoException* OpenBytesThroughGate(MonoArray* raw, MonoArray* rawSymbols, MonoAssembly*& assembly)
+    {
+        if (raw == nullptr)
+            return mono_get_exception_argument_null("rawAssembly");
+        const std::string bytes(mono_array_addr(raw, char, 0), mono_array_length(raw));
+        std::string* symbols = nullptr;
+        if (rawSymbols != nullptr && mono_array_length(rawSymbols) > 0)
+            symbols = new std::string(mono_array_addr(rawSymbols, char, 0), mono_array_length(rawSymbols));
+        auto refuse = [&](const std::string& what, const std::string& why) {
+            delete symbols;
+            const std::string line = ValidUtf8("The assembly given as bytes" + what + " is " + why + ": it is not loaded");
+            ErrorString(line);
+            return mono_get_exception_bad_image_format(line.c_str());
+        };
+        std::string why;
+        AssemblyIdentity identity;
+        if (bytes.empty())
+            return refuse("", "empty");
+        if (!CheckAssemblyImage(bytes, why, &identity))
+            return refuse("", "damaged (" + why + ")");
+        const std::string named = identity.name.empty() ? std::string() : " (\"" + identity.name + "\")";
+        // An assembly of that name already loaded is the one the runtime
+        // gives back: what it uses was admitted with it.
+        Refusal refusal;
+        if (!AdmitReferences(identity, gFolders.empty() ? std::string("/dev/null") : gFolders[0], gRecord, refusal))
+        {
+            const std::string missing = AppendPathName(gFolders.empty() ? std::string() : Shown(gFolders[0]), refusal.missing);
+            return refuse(named, refusal.kind == Refusal::kMisfit
+                ? "not served by \"" + missing + "\" (" + refusal.why + ")"
+                : "in need of \"" + missing + "\", which is missing or refused" + (refusal.why.empty() ? std::string() : " (" + refusal.why + ")"));
+        }
+        MonoImageOpenStatus status = MONO_IMAGE_OK;
+        MonoImage* image = mono_image_open_from_data_full(const_cast<char*>(bytes.data()), (uint32_t)bytes.size(), true, &status, false);
+        if (image == nullptr || status != MONO_IMAGE_OK)
+            return refuse(named, "not one the runtime would open");
+        if (symbols != nullptr)
+        {
+            const unsigned char* moduleID = ModuleID(image);
+            if (moduleID == nullptr || !CheckSymbolFile(*symbols, moduleID, why))
+            {
+                mono_image_close(image);
+                return refuse(named, std::string("given with symbols that are damaged (") +
+                                         (moduleID == nullptr ? std::string("its assembly has no module identifier to match") : why) + ")");
+            }
+            mono_debug_open_image_from_memory(image, reinterpret_cast<const mono_byte*>(symbols->data()), (int)symbols->size());
+            gSymbolData.push_back(symbols);
+            symbols = nullptr;
+        }
+        else
+            GiveNoSymbols(image);
+        gAdmittedImages.insert(image);
+        assembly = mono_assembly_load_from_full(image, "/dev/null/", &status, false);
+        // An assembly of that name loaded already is the one given back,
+        // and these bytes' image goes with the reference dropped here.
+        if (assembly == nullptr || mono_assembly_get_image(assembly) != image)
+            gAdmittedImages.erase(image);
+        mono_image_close(image);
+        if (assembly == nullptr || status != MONO_IMAGE_OK)
+        {
+            assembly = nullptr;
+            return refuse(named, "not one the runtime would load");
+        }
+        return nullptr;
+    }
+
+    MonoReflectionAssembly* LoadBytesThroughGate(void*, MonoArray* raw, MonoArray* rawSymbols, MonoObject*, MonoBoolean)
+    {
+        MonoAssembly* assembly = nullptr;
+        if (MonoException* failure = OpenBytesThroughGate(raw, rawSymbols, assembly))
+            RaiseScriptingException(failure);
+        return mono_assembly_get_object(mono_domain_get(), assembly);
+    }
 }
 
 void InstallScriptAssemblyGate(const std::vector<std::string>& folders)
@@ -533,6 +754,32 @@ void InstallScriptAssemblyGate(const std::vector<std::string>& folders)
         gFolders.push_back(Normal(folder));
     if (const char* root = mono_assembly_getrootdir())
         gRuntimeRoot = Normal(AppendPathName(root, "mono")) + "/";
+    // The environment's search path (MONO_PATH) is the runtime's to read:
+    // a data folder on it would be read there unchecked by any name the
+    // gate refused.
+    if (const char* searchPath = std::getenv("MONO_PATH"))
+    {
+        std::string kept;
+        bool dropped = false;
+        std::string entry;
+        std::istringstream entries(searchPath);
+        while (std::getline(entries, entry, ':'))
+        {
+            std::error_code unknown;
+            const std::string absolute = entry.empty() ? entry : std::filesystem::absolute(entry, unknown).lexically_normal().string();
+            std::string bare = absolute;
+            while (bare.size() > 1 && bare.back() == '/')
+                bare.pop_back();
+            if (!entry.empty() && std::find(gFolders.begin(), gFolders.end(), bare) != gFolders.end())
+            {
+                dropped = true;
+                continue;
+            }
+            kept += (kept.empty() ? "" : ":") + entry;
+        }
+        if (dropped)
+            mono_set_assemblies_path(kept.c_str());
+    }
     mono_install_assembly_preload_hook(&AnswerByName, nullptr);
     // Installed after the runtime's own symbol reader's hook, so it runs
     // first: the reader then finds every image's symbols given.
@@ -541,6 +788,8 @@ void InstallScriptAssemblyGate(const std::vector<std::string>& folders)
                            reinterpret_cast<const void*>(&LoadFromThroughGate));
     mono_add_internal_call("System.Reflection.Assembly::LoadFile_internal(string,System.Threading.StackCrawlMark&)",
                            reinterpret_cast<const void*>(&LoadFileInternalThroughGate));
+    mono_add_internal_call("System.AppDomain::LoadAssemblyRaw(byte[],byte[],System.Security.Policy.Evidence,bool)",
+                           reinterpret_cast<const void*>(&LoadBytesThroughGate));
 }
 
 bool WasScriptAssemblyRefusalSaid(const std::string& path)

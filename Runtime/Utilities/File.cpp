@@ -15,6 +15,8 @@ namespace
 {
     std::string gCurrentDirectory;
     const PlayerFolderSource* gPlayerFolders = nullptr;
+    // The data folder the player runs, once it is known.
+    std::string gDataFolder;
 
     std::string ExistingOrCreated(const std::string& folder)
     {
@@ -432,8 +434,15 @@ void SetPlayerFolderSource(const PlayerFolderSource* source)
     gPlayerFolders = source;
 }
 
+void SetDataFolder(const std::string& folder)
+{
+    gDataFolder = folder;
+}
+
 std::string GetDataFolder()
 {
+    if (!gDataFolder.empty())
+        return gDataFolder;
     std::string bundle = (gPlayerFolders && gPlayerFolders->GetBundlePath) ? gPlayerFolders->GetBundlePath() : std::string();
     return AppendPathName(bundle, "Data");
 }

@@ -94,8 +94,12 @@ struct PlayerFolderSource
 };
 void SetPlayerFolderSource(const PlayerFolderSource* source);
 
-// The application's data folder: the bundle path joined with "Data".
+// The application's data folder: the folder the player runs (whatever it is
+// called, as SetDataFolder gave it), or else the bundle path joined with
+// "Data".
 std::string GetDataFolder();
+// The data folder the player runs; empty forgets it.
+void SetDataFolder(const std::string& folder);
 // The user's documents and caches folders, created when missing; empty when
 // the platform has none or it cannot be created.
 std::string GetPersistentDataPath();

@@ -1123,7 +1123,11 @@ std::vector<std::string> ListManagedFiles(const std::string& dataFolder)
     {
         const std::string name = it->path().filename().string();
         std::error_code statError;
-        if (it->is_regular_file(statError) && (it->path().extension() == ".dll" || it->path().extension() == ".mdb"))
+        // What the player's gate can load: assemblies of either kind, the
+        // module files of an assembly of several, and symbol files.
+        const std::string extension = it->path().extension().string();
+        if (it->is_regular_file(statError) &&
+            (extension == ".dll" || extension == ".exe" || extension == ".netmodule" || extension == ".mdb"))
             files.push_back("Managed/" + name);
     }
     std::sort(files.begin(), files.end());
@@ -1253,6 +1257,22 @@ bool FindScriptAssemblies(const DataBuildOptions& options, const std::vector<std
                     break;
                 }
             }
+        }
+        // The data folder's own assemblies that no list names (one its
+        // listed assembly uses, a module of one) are read with them: the
+        // runtime finds a used one beside its user, as the player's does.
+        for (fs::directory_iterator it(fs::path(outDir) / "Managed", ec), end; !ec && it != end; it.increment(ec))
+        {
+            const std::string name = it->path().filename().string();
+            const std::string extension = it->path().extension().string();
+            std::error_code copyError;
+            if (!(extension == ".dll" || extension == ".exe" || extension == ".netmodule" || extension == ".mdb") ||
+                !it->is_regular_file(copyError) || fs::exists(copy / name, copyError))
+                continue;
+            // The file the data folder ends with: --managed's replaces it.
+            const fs::path from = source.overwrite && fs::is_regular_file(fs::path(folder) / name, copyError) ? fs::path(folder) / name : it->path();
+            build_traces::Add((copy / name).string());
+            fs::copy_file(from, copy / name, copyError);
         }
         return true;
     }

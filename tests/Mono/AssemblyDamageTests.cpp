@@ -619,7 +619,8 @@ TEST(AssemblyDamage, AnAssemblyCopiedOverAnotherIsRefusedNamingTheFile)
             const std::string named = "\"Managed/" + pair.over + "\"";
             bool said = false;
             for (const std::string& message : gRefusals)
-                said = said || (message.find(named) != std::string::npos && message.find("damaged") != std::string::npos);
+                said = said || (message.find(named) != std::string::npos &&
+                                (message.find("damaged") != std::string::npos || message.find("is not loaded: it is the assembly") != std::string::npos));
             if (!said && out)
                 fprintf(out, "%s over %s\n", pair.from.c_str(), pair.over.c_str());
         }

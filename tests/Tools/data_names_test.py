@@ -237,6 +237,11 @@ CASES = [
          setup=lambda case_dir, d, c: os.remove(os.path.join(d, "dataRecord"))),
     Case("record, no names, no record", R, True, ["Managed/A.dll", "Managed/A.dll.mdb"],
          setup=lambda case_dir, d, c: os.remove(os.path.join(d, "dataRecord"))),
+    # An application assembly and a module of a multi-module assembly are
+    # what the player's gate loads as a library is: recorded with them.
+    Case("record, no names, an .exe and a module", R, True,
+         ["Managed/A.dll", "Managed/E.exe", "Managed/E.exe.mdb", "Managed/M.netmodule"],
+         setup=lambda case_dir, d, c: [touch(os.path.join(d, "Managed", n)) for n in ("E.exe", "E.exe.mdb", "M.netmodule")]),
     Case("record, no names, a folder without Managed", ["record", "--out", "D/Managed"], False, shown="D/Managed"),
     Case("record, no names, an empty Managed", R, False, shown="D/Managed",
          setup=lambda case_dir, d, c: [os.remove(os.path.join(d, "Managed", n)) for n in ("A.dll", "A.dll.mdb")]),

@@ -103,6 +103,21 @@ line=$(grep -n "turned too far" "$scratch/throws/content/Spinner.cs" | cut -d: -
 build throws Assembly-Hello.dll && play throws --frames 6
 expect throws $? 0 "content/Spinner.cs:$line" ":0)"
 
+# Two own assemblies, the listed one using the other, both compiled into a
+# new data folder's Managed: the build reads them as the player does (the
+# one used found beside its user), and the game runs it.
+make_copy twoown Hello && mkdir -p "$scratch/twoown/lib"
+printf 'public static class HelloWords\n{\n    public static string Say() { return "words from the second assembly"; }\n}\n' >"$scratch/twoown/lib/HelloWords.cs"
+mcs -debug -target:library -out:"$scratch/twoown/Data/Managed/Assembly-HelloWords.dll" "$scratch/twoown/lib/HelloWords.cs" \
+  >"$scratch/twoown/mcs.out" 2>&1 || fail "twoown: the second assembly does not compile: $(cat "$scratch/twoown/mcs.out")"
+edit "$scratch/twoown/content/Spinner.cs" 'Debug.Log("Spinner: a cube' 'Debug.Log(HelloWords.Say()); Debug.Log("Spinner: a cube'
+mcs -debug -target:library -out:"$scratch/twoown/Data/Managed/Assembly-Hello.dll" -r:"$managed/VexelEngine.dll" \
+  -r:"$scratch/twoown/Data/Managed/Assembly-HelloWords.dll" "$scratch/twoown"/content/*.cs >"$scratch/twoown/mcs.out" 2>&1 ||
+  fail "twoown: the example does not compile: $(cat "$scratch/twoown/mcs.out")"
+"$data_tool" build --content "$scratch/twoown/content" --out "$scratch/twoown/Data" >"$scratch/twoown/out" 2>&1
+expect twoown $? 0 "wrote" "missing"
+play twoown --frames 3; expect twoown $? 0 "words from the second assembly"
+
 # Option typos, one dash and two: status 2 and the option named.
 for typo in -headless -frames --hedless --frame; do
   mkdir -p "$scratch/typo$typo"
