@@ -151,7 +151,7 @@ namespace
             return;
         gSaveNoticeShown = true;
         PluginShowBox("notice", "Progress not saved",
-                      "The game could not save your progress: " + StoredFileError(report.error) + " (" + path +
+                      "The game could not save your progress: " + StoredFileSaveError(report.error) + " (" + path +
                           ").\n\nIt tries again at its next save.",
                       {"OK"}, 0);
     }

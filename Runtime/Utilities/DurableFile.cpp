@@ -223,6 +223,30 @@ namespace durable_file
         }
     }
 
+    // Whether PATH names FILE now: a link or a rename that answered an error
+    // may have been made all the same (a file system that makes the change
+    // and then fails to say so), and only the file's identity tells, not
+    // its bytes (the same bytes may be there already).
+    bool NamesFile(const std::string& path, int file)
+    {
+        struct stat named, own;
+        return lstat(path.c_str(), &named) == 0 && fstat(file, &own) == 0 && named.st_dev == own.st_dev &&
+               named.st_ino == own.st_ino;
+    }
+
+    // RESULT of a link or a rename that was to put FILE under PATH: 0 when
+    // it is there, whatever the call answered; else -1 with the call's errno.
+    int PutUnder(int result, const std::string& path, int file)
+    {
+        if (result == 0)
+            return 0;
+        const int error = errno;
+        if (NamesFile(path, file))
+            return 0;
+        errno = error;
+        return -1;
+    }
+
     // FILE: the file just put in the folder, still open.
     int SyncFolder(const std::string& target, const std::string& folder, int file)
     {
@@ -510,7 +534,7 @@ DurableResult DurableFile::Complete()
         bool linked = false;
         if (!m_Replaces || !m_Options.replace)
         {
-            if (system.Link(m_Target, self, m_Target) == 0)
+            if (PutUnder(system.Link(m_Target, self, m_Target), m_Target, m_File) == 0)
                 linked = true;
             else if (errno != EEXIST || !m_Options.replace)
                 error = errno;
@@ -520,29 +544,29 @@ DurableResult DurableFile::Complete()
         for (int attempt = 0; !linked && error == 0 && attempt < 100; ++attempt)
         {
             const std::string hidden = HiddenName(m_Folder, NameOfPath(m_Target));
-            if (system.Link(m_Target, self, hidden) != 0)
+            if (PutUnder(system.Link(m_Target, self, hidden), hidden, m_File) != 0)
             {
                 if (errno != EEXIST)
                     error = errno;
                 continue;
             }
-            if (system.Rename(m_Target, hidden, m_Target) != 0)
+            if (PutUnder(system.Rename(m_Target, hidden, m_Target), m_Target, m_File) == 0)
+                linked = true;
+            else
             {
                 error = errno;
                 unlink(hidden.c_str());
             }
-            else
-                linked = true;
         }
         if (!linked && error == 0)
             error = EEXIST;
     }
     else if (m_Options.replace)
     {
-        if (system.Rename(m_Target, m_Temporary, m_Target) != 0)
+        if (PutUnder(system.Rename(m_Target, m_Temporary, m_Target), m_Target, m_File) != 0)
             error = errno;
     }
-    else if (system.Link(m_Target, m_Temporary, m_Target) != 0)
+    else if (PutUnder(system.Link(m_Target, m_Temporary, m_Target), m_Target, m_File) != 0)
         error = errno;
     if (error != 0)
         return NotMade(error);

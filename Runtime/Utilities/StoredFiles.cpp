@@ -200,15 +200,6 @@ namespace stored_files
                 options.beforeSwap = [&job, existed, &known] { return CompareWithLastKnown(job.path, existed, known); };
             result = SaveDurableFile(job.path, job.bytes.data(), job.bytes.size(), options);
         }
-        // What is under the name decides what is last known: a step said to
-        // fail after the swap had gone through (a file system that answers
-        // an error for a rename it made) leaves the new bytes there.
-        if (watched && result.outcome == kDurableNotMade)
-        {
-            std::string now;
-            if (ReadStoredFile(job.path, now) == 0 && now == job.bytes && !(existed && now == known))
-                result.outcome = kDurableInPlace;
-        }
 
         std::unique_lock<std::mutex> lock(writer.mutex);
         StoredFile& file = writer.files[job.path];
@@ -376,13 +367,13 @@ namespace stored_files
         case kStoredFileKept:
             return "Did not save " + path + ": another program changed it while the game ran; it is kept as it is";
         case kStoredFileInPlace:
-            return "Saved " + path + " but could not force its folder to the disk: " + StoredFileError(report.error) +
+            return "Saved " + path + " but could not force its folder to the disk: " + StoredFileSaveError(report.error) +
                    (atExit ? "" : "; it is saved again at the next save");
         case kStoredFileUnreadable:
             return "Could not read " + path + ": " + StoredFileError(report.error) + "; it is kept as it is";
         case kStoredFileFailed: break;
         }
-        return "Could not save " + path + ": " + StoredFileError(report.error) + (atExit ? "" : "; it is tried again at the next save");
+        return "Could not save " + path + ": " + StoredFileSaveError(report.error) + (atExit ? "" : "; it is tried again at the next save");
     }
 
     bool IsKept(const BackgroundWriter& writer, const std::string& key)
@@ -595,6 +586,11 @@ std::string StoredFileError(int error)
         return "it is not a regular file (a pipe, a device or a socket)";
     if (error == EFBIG)
         return "it is larger than any the game writes";
+    return std::strerror(error);
+}
+
+std::string StoredFileSaveError(int error)
+{
     return std::strerror(error);
 }
 

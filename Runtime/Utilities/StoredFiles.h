@@ -26,6 +26,9 @@ int ReadStoredFile(const std::string& path, std::string& bytes, size_t largest =
                    ssize_t (*read)(int fd, void* data, size_t size) = nullptr);
 // The reason a read of a stored file failed, as a line says it.
 std::string StoredFileError(int error);
+// The reason a save of one failed: the system's own words (a write refused
+// as too large is the file system's limit, not a file the game did not write).
+std::string StoredFileSaveError(int error);
 
 // What a save of a stored file came to, as its caller, the log and the
 // player are told: one value for each thing the files can hold. A caller

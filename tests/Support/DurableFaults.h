@@ -17,6 +17,9 @@ class FaultingFileSystem : public DurableFileSystem
 {
 public:
     std::atomic<DurableFileFaultHook> hook{nullptr};
+    // Asked once a link or a rename went through: a file system that makes
+    // the change and then answers an error for it (the answer given).
+    std::atomic<DurableFileFaultHook> afterHook{nullptr};
 
     int OpenUnnamed(const std::string& target, const std::string& folder) override
     {
@@ -36,11 +39,15 @@ public:
     }
     int Link(const std::string& target, const std::string& from, const std::string& to) override
     {
-        return Fails(kDurableStepLink, target) ? -1 : DurableFileSystem::Link(target, from, to);
+        if (Fails(kDurableStepLink, target) || DurableFileSystem::Link(target, from, to) != 0)
+            return -1;
+        return FailsAfter(kDurableStepLink, target) ? -1 : 0;
     }
     int Rename(const std::string& target, const std::string& from, const std::string& to) override
     {
-        return Fails(kDurableStepRename, target) ? -1 : DurableFileSystem::Rename(target, from, to);
+        if (Fails(kDurableStepRename, target) || DurableFileSystem::Rename(target, from, to) != 0)
+            return -1;
+        return FailsAfter(kDurableStepRename, target) ? -1 : 0;
     }
     int OpenFolder(const std::string& target, const std::string& folder) override
     {
@@ -57,6 +64,13 @@ public:
     }
 
 private:
+    bool FailsAfter(DurableFileStep step, const std::string& target)
+    {
+        const DurableFileFaultHook h = afterHook.load();
+        const int error = h != nullptr ? h(step, target) : 0;
+        errno = error;
+        return error != 0;
+    }
     bool Fails(DurableFileStep step, const std::string& target)
     {
         const DurableFileFaultHook h = hook.load();
@@ -66,11 +80,13 @@ private:
     }
 };
 
-// The hook asked before each step of every save from now on (null: the
-// system's own layer again).
-inline void SetDurableFileFaultHook(DurableFileFaultHook hook)
+// The hook asked before each step of every save from now on, and the one
+// asked after a link or a rename went through (null, both: the system's own
+// layer again).
+inline void SetDurableFileFaultHook(DurableFileFaultHook hook, DurableFileFaultHook after = nullptr)
 {
     static FaultingFileSystem* layer = new FaultingFileSystem();
     layer->hook = hook;
-    SetDurableFileSystem(hook != nullptr ? layer : nullptr);
+    layer->afterHook = after;
+    SetDurableFileSystem(hook != nullptr || after != nullptr ? layer : nullptr);
 }

@@ -836,3 +836,98 @@ TEST_F(DurableFileTest, AChangeMadeWhileASaveIsWrittenIsKept)
             EXPECT_NE('.', name[0]) << inPlace << ": left " << name;
     }
 }
+
+// A file system that makes a link or a rename and then answers an error for
+// it: the new file is under the name, and the save is said as what it is
+// (made once its folder is on the disk), never as not saved, however often
+// it happens and whether the bytes are new or the same as the last ones.
+// Told by the file under the name being the save's own, not by its bytes.
+inline namespace durable_file_tests
+{
+    DurableFileStep gAnsweredAfter = kDurableStepCount;
+    int AnswerErrorAfter(DurableFileStep step, const std::string&)
+    {
+        return step == gAnsweredAfter ? EIO : 0;
+    }
+}
+
+TEST_F(DurableFileTest, ASwapThatWentThroughIsInPlaceWhateverItAnswered)
+{
+    for (const bool unnamed : {true, false})
+        for (const bool replaces : {true, false})
+            for (const DurableFileStep step : {kDurableStepLink, kDurableStepRename})
+            {
+                const std::string what = std::string(unnamed ? "unnamed" : "named") + " temporary, " +
+                                         (replaces ? "replacing" : "new") + ", " + DurableFileStepName(step);
+                SetDurableFileUnnamedFiles(unnamed);
+                const std::string path = folder + "/file";
+                unlink(path.c_str());
+                if (replaces)
+                {
+                    ASSERT_EQ(0, WriteDurableFile(path, "old", 3));
+                }
+                gAnsweredAfter = step;
+                SetDurableFileFaultHook(nullptr, AnswerErrorAfter);
+                const DurableResult result = SaveDurableFile(path, "new", 3);
+                SetDurableFileFaultHook(nullptr);
+                EXPECT_EQ("new", Read(path)) << what;
+                // A step the save did not take answers nothing: only those it
+                // took count.
+                EXPECT_EQ(kDurableMade, result.outcome) << what << ": " << strerror(result.error);
+                EXPECT_EQ(std::set<std::string>{"file"}, Entries()) << what;
+            }
+    SetDurableFileUnnamedFiles(true);
+
+    // A stored file whose every rename answers EIO after it went through:
+    // each save, new bytes or the same again, is said saved, and no report
+    // says otherwise.
+    static std::vector<StoredFileReport> reports;
+    reports.clear();
+    SetBackgroundSaveHandler([](const StoredFileReport& report) { reports.push_back(report); });
+    const std::string path = folder + "/prefs";
+    std::ofstream(path) << "v1";
+    const std::string read = "v1";
+    WatchStoredFile(path, &read);
+    std::vector<StoredFileOutcome> told;
+    const StoredFileAnswer answer = [&told](StoredFileOutcome outcome, int) { told.push_back(outcome); };
+    gAnsweredAfter = kDurableStepRename;
+    SetDurableFileFaultHook(nullptr, AnswerErrorAfter);
+    for (const char* bytes : {"v2", "v2", "v3"})
+    {
+        SaveFileInBackground(path, bytes, DurableFileOptions(), answer);
+        WaitForBackgroundSaves();
+        EXPECT_EQ(bytes, Read(path));
+        EXPECT_FALSE(HasFailedBackgroundSave(path)) << bytes;
+    }
+    SetDurableFileFaultHook(nullptr);
+    SetBackgroundSaveHandler(nullptr);
+    EXPECT_EQ((std::vector<StoredFileOutcome>{kStoredFileSaved, kStoredFileSaved, kStoredFileSaved}), told);
+    std::vector<std::string> lines;
+    for (const StoredFileReport& report : reports)
+        lines.push_back(BackgroundSaveLine(report));
+    EXPECT_EQ(std::vector<std::string>{}, lines);
+    EXPECT_FALSE(IsReplacedStoredFile(path));
+}
+
+// A write the file system refuses as too large is said in the system's
+// words; a file read too large keeps the read's.
+TEST_F(DurableFileTest, AWriteTooLargeIsSaidInTheSystemsWords)
+{
+    const std::string path = folder + "/store";
+    gFailingStep = kDurableStepWrite;
+    gFailingError = EFBIG;
+    static std::vector<StoredFileReport> reports;
+    reports.clear();
+    SetBackgroundSaveHandler([](const StoredFileReport& report) { reports.push_back(report); });
+    SetDurableFileFaultHook(FailOneStep);
+    SaveFileInBackground(path, "new");
+    WaitForBackgroundSaves();
+    SetDurableFileFaultHook(nullptr);
+    SetBackgroundSaveHandler(nullptr);
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_EQ("Could not save " + StoredFileKey(path) + ": File too large; it is tried again at the next save",
+              BackgroundSaveLine(reports[0]));
+    EXPECT_EQ("File too large", StoredFileSaveError(EFBIG));
+    EXPECT_EQ("it is larger than any the game writes", StoredFileError(EFBIG));
+    WaitForBackgroundSaves();
+}
