@@ -385,6 +385,23 @@ int DurableFile::Fail(int error)
     return m_Error;
 }
 
+int DurableFile::LinkHidden(const std::string& self, std::string& hidden)
+{
+    DurableFileSystem& system = GetDurableFileSystem();
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const std::string name = HiddenName(m_Folder, NameOfPath(m_Target));
+        if (PutUnder(system.Link(m_Target, self, name), name, m_File) == 0)
+        {
+            hidden = name;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
 DurableResult DurableFile::NotMade(int error)
 {
     DurableResult result;
@@ -513,6 +530,15 @@ DurableResult DurableFile::Complete()
     // The content reaches the disk before the name does.
     if (system.Sync(m_Target, m_File) != 0)
         return NotMade(errno);
+    const std::string self = "/proc/self/fd/" + std::to_string(m_File);
+    // An unnamed file that replaces one is linked in under a hidden name
+    // first (then it is a named temporary as any other), so that only the
+    // rename is left after the look below.
+    if (m_Temporary.empty() && m_Replaces && m_Options.replace)
+    {
+        if (const int error = LinkHidden(self, m_Temporary))
+            return NotMade(error);
+    }
     // What the caller knows of the name is checked now, after the long
     // steps: only the swap below is left between this look and the change.
     if (m_Options.beforeSwap)
@@ -530,44 +556,23 @@ DurableResult DurableFile::Complete()
     int error = 0;
     if (m_Temporary.empty())
     {
-        const std::string self = "/proc/self/fd/" + std::to_string(m_File);
-        bool linked = false;
-        if (!m_Replaces || !m_Options.replace)
+        // A new file: linked in under its name, unless one came there
+        // since (then replaced by way of a hidden name, when it may be).
+        if (PutUnder(system.Link(m_Target, self, m_Target), m_Target, m_File) != 0)
         {
-            if (PutUnder(system.Link(m_Target, self, m_Target), m_Target, m_File) == 0)
-                linked = true;
-            else if (errno != EEXIST || !m_Options.replace)
-                error = errno;
+            error = errno;
+            if (error == EEXIST && m_Options.replace)
+                error = LinkHidden(self, m_Temporary);
         }
-        // A file to replace: linked in under a hidden name, then renamed over
-        // it, the one step that swaps the contents.
-        for (int attempt = 0; !linked && error == 0 && attempt < 100; ++attempt)
-        {
-            const std::string hidden = HiddenName(m_Folder, NameOfPath(m_Target));
-            if (PutUnder(system.Link(m_Target, self, hidden), hidden, m_File) != 0)
-            {
-                if (errno != EEXIST)
-                    error = errno;
-                continue;
-            }
-            if (PutUnder(system.Rename(m_Target, hidden, m_Target), m_Target, m_File) == 0)
-                linked = true;
-            else
-            {
-                error = errno;
-                unlink(hidden.c_str());
-            }
-        }
-        if (!linked && error == 0)
-            error = EEXIST;
     }
-    else if (m_Options.replace)
+    if (error == 0 && !m_Temporary.empty())
     {
-        if (PutUnder(system.Rename(m_Target, m_Temporary, m_Target), m_Target, m_File) != 0)
+        // The one step that swaps the contents (or, where none may be
+        // replaced, puts the new file under a name no file has).
+        if (m_Options.replace ? PutUnder(system.Rename(m_Target, m_Temporary, m_Target), m_Target, m_File) != 0
+                              : PutUnder(system.Link(m_Target, m_Temporary, m_Target), m_Target, m_File) != 0)
             error = errno;
     }
-    else if (PutUnder(system.Link(m_Target, m_Temporary, m_Target), m_Target, m_File) != 0)
-        error = errno;
     if (error != 0)
         return NotMade(error);
     if (!m_Temporary.empty() && !m_Options.replace)

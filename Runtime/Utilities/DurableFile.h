@@ -137,6 +137,9 @@ public:
 private:
     int Fail(int error);
     DurableResult NotMade(int error);
+    // The open unnamed file (SELF: its /proc path) under a new hidden name
+    // beside the target: 0 or the errno.
+    int LinkHidden(const std::string& self, std::string& hidden);
 
     DurableFileOptions m_Options;
     std::string m_Target;

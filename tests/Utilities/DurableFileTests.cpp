@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -930,4 +931,48 @@ TEST_F(DurableFileTest, AWriteTooLargeIsSaidInTheSystemsWords)
     EXPECT_EQ("File too large", StoredFileSaveError(EFBIG));
     EXPECT_EQ("it is larger than any the game writes", StoredFileError(EFBIG));
     WaitForBackgroundSaves();
+}
+
+// The last look at the name (the caller's check) comes after every step
+// but the swap: a file replaced has only its rename left after it, so a
+// change another program makes is replaced only within the rename itself.
+inline namespace durable_file_tests
+{
+    std::vector<std::string> gSteps;
+    int RecordStep(DurableFileStep step, const std::string&)
+    {
+        gSteps.push_back(DurableFileStepName(step));
+        return 0;
+    }
+}
+
+TEST_F(DurableFileTest, OnlyTheSwapComesAfterTheLastLook)
+{
+    for (const bool unnamed : {true, false})
+        for (const bool replaces : {true, false})
+        {
+            const std::string what = std::string(unnamed ? "unnamed" : "named") + (replaces ? ", replacing" : ", new");
+            SetDurableFileUnnamedFiles(unnamed);
+            const std::string path = folder + "/file";
+            unlink(path.c_str());
+            if (replaces)
+            {
+                ASSERT_EQ(0, WriteDurableFile(path, "old", 3));
+            }
+            gSteps.clear();
+            DurableFileOptions options;
+            options.beforeSwap = [] {
+                gSteps.push_back("look");
+                return 0;
+            };
+            SetDurableFileFaultHook(RecordStep);
+            EXPECT_EQ(kDurableMade, SaveDurableFile(path, "new", 3, options).outcome) << what;
+            SetDurableFileFaultHook(nullptr);
+            const auto look = std::find(gSteps.begin(), gSteps.end(), "look");
+            ASSERT_NE(gSteps.end(), look) << what;
+            const std::string swap = !unnamed || replaces ? "rename" : "link";
+            EXPECT_EQ((std::vector<std::string>{swap, "folder open", "folder sync"}), std::vector<std::string>(look + 1, gSteps.end()))
+                << what;
+        }
+    SetDurableFileUnnamedFiles(true);
 }
