@@ -106,6 +106,8 @@ public class ResetCourse
     bool prefsHeld;
     bool prefsMade;
     ResetPart storeRefusal = ResetPart.Refused;
+    // What the preferences answered when they did not take it.
+    SaveAnswer prefsRefusal = SaveAnswer.Failed;
 
     // The preferences emptied in memory: the note set and saved.
     public void Begin(IRecordFiles files)
@@ -142,7 +144,10 @@ public class ResetCourse
         if ((state == State.PrefsWriting || state == State.PrefsRefused) && prefs != SaveAnswer.Waiting)
         {
             if (!SaveAnswers.Stored(prefs))
+            {
                 state = State.PrefsRefused;
+                prefsRefusal = prefs;
+            }
             else
             {
                 prefsHeld = true;
@@ -194,10 +199,11 @@ public class ResetCourse
         files.SavePrefs();
     }
 
-    // Whether a step is still to be taken on a poll.
+    // Whether a step may still be taken on a poll: the preferences' answer
+    // is to come, or a save of them that failed may go through later.
     public bool Waits()
     {
-        return state == State.PrefsWriting;
+        return state == State.PrefsWriting || (state == State.PrefsRefused && prefsRefusal == SaveAnswer.Failed);
     }
 
     // Whether the box can say what both files hold: each has answered, and
@@ -257,6 +263,7 @@ public class RaceCourse
     public State state = State.None;
     int unanswered;
     bool refused;
+    SaveAnswer prefsRefusal = SaveAnswer.Failed;
 
     // The note set in memory: saved, then handed once stored.
     public void Begin(IRecordFiles files)
@@ -285,13 +292,16 @@ public class RaceCourse
         if (SaveAnswers.Stored(prefs))
             Hand(files);
         else
+        {
             state = State.PrefsRefused;
+            prefsRefusal = prefs;
+        }
     }
 
-    // Whether a step is still to be taken on a poll.
+    // Whether a step may still be taken on a poll (as the reset's).
     public bool Waits()
     {
-        return state == State.PrefsWriting;
+        return state == State.PrefsWriting || (state == State.PrefsRefused && prefsRefusal == SaveAnswer.Failed);
     }
 
     void Hand(IRecordFiles files)

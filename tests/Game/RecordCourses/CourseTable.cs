@@ -301,7 +301,7 @@ static class CourseTable
             // The screen saves what it shows once more.
             files.SavePrefs();
         }
-        for (int frame = 0; frame < 40; frame++)
+        for (int frame = 0; frame < 30; frame++)
         {
             // The writer: every save waiting (as fast as the frames), or one
             // save every other frame.
@@ -400,7 +400,7 @@ static class CourseTable
             foreach (Fault prefs in prefsFaults)
                 foreach (Fault store in storeFaults)
                     foreach (bool slow in new bool[] { false, true })
-                        for (int kill = -1; kill < 60; kill++)
+                        for (int kill = -1; kill < 100; kill++)
                         {
                             Case c = new Case();
                             c.race = race;
