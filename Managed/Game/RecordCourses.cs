@@ -174,7 +174,10 @@ public class ResetCourse
             unanswered--;
         if (state == State.StoreWriting || state == State.StoreFailed)
             state = State.Stored;
-        if (unanswered == 0 && !refused && files.ResetNoted())
+        // A newer reset whose store part is still to be handed keeps the
+        // note its preferences hold.
+        bool handed = state == State.Stored || state == State.None || state == State.StoreRefused;
+        if (unanswered == 0 && !refused && handed && files.ResetNoted())
         {
             files.NoteReset(false);
             files.SavePrefs();
