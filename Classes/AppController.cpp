@@ -114,7 +114,7 @@ namespace
     void OnBackgroundSave(const StoredFileReport& report)
     {
         const std::string& path = report.path;
-        if (report.outcome == kStoredFileSaved || report.outcome == kStoredFileInPlace)
+        if (IsStoredOutcome(report.outcome))
         {
             if (report.outcome == kStoredFileSaved)
                 LogString(BackgroundSaveLine(report));

@@ -230,8 +230,8 @@ namespace stored_files
             writer.unsaid.push_back({job.path, error, outcome});
         file.state = now;
         file.error = error;
-        // The last known bytes follow the name: in place, the new ones.
-        if (result.InPlace() && file.watched)
+        // The last known bytes follow the name: stored, the new ones.
+        if (IsStoredOutcome(outcome) && file.watched)
         {
             file.existed = true;
             file.bytes = job.bytes;

@@ -47,8 +47,17 @@ enum StoredFileOutcome
     kStoredFileUnreadable, // there but could not be read: its owner saves nothing over it
     kStoredFileKept,       // another program's bytes are there: kept, no save made over them
 };
+// The one reading of "stored" for every caller: the save is in place under
+// the file's name (on the disk, or with only its folder's change not yet).
+// A note of what the other file is still to get goes only on it; a save is
+// said "not saved" only without it.
+inline bool IsStoredOutcome(StoredFileOutcome outcome)
+{
+    return outcome == kStoredFileSaved || outcome == kStoredFileInPlace;
+}
 // The word a script reads for each ("made", "in place", "failed",
-// "unreadable", "kept").
+// "unreadable", "kept"), which the game reads back as one value
+// (SaveAnswers.Parse).
 const char* StoredFileOutcomeWord(StoredFileOutcome outcome);
 
 // Saves of stored data, written on a writer thread of their own so that the
