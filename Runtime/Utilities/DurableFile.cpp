@@ -164,13 +164,11 @@ namespace durable_file
         closedir(listing);
     }
 
-    std::atomic<bool> gUnnamedFiles{true};
-
     // An unnamed file has no name to link in without /proc.
     bool CanLinkUnnamedFiles()
     {
         static const bool can = access("/proc/self/fd", X_OK) == 0;
-        return can && gUnnamedFiles.load();
+        return can && GetDurableFileSystem().UnnamedFiles();
     }
 
     bool NoUnnamedFilesHere(int error)
@@ -211,12 +209,13 @@ namespace durable_file
         return -1;
     }
 
-    int MakeFolders(const std::string& folder, mode_t mode)
+    int MakeFolders(const std::string& target, const std::string& folder, mode_t mode)
     {
+        DurableFileSystem& system = GetDurableFileSystem();
         for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1))
         {
             const std::string part = folder.substr(0, slash);
-            if (!part.empty() && mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
+            if (!part.empty() && system.MakeFolder(target, part, mode) != 0 && errno != EEXIST)
                 return errno;
             if (slash == std::string::npos)
                 return 0;
@@ -265,7 +264,7 @@ namespace durable_file
         // Some file systems cannot sync a folder at all: nothing to wait for.
         if (system.SyncFolder(target, handle) != 0 && errno != EINVAL)
             error = errno;
-        close(handle);
+        system.Close(target, handle);
         return error;
     }
 }
@@ -363,12 +362,15 @@ int ProbeNewFileIn(const std::string& folder)
         return errno;
     // A file system that is full (or whose files take no writing) refuses
     // the first byte, not the open.
+    DurableFileSystem& system = GetDurableFileSystem();
+    const std::string target = folder + "/probe";
     int error = 0;
-    if (write(file, "", 1) != 1)
+    errno = 0;
+    if (system.Write(target, file, "", 1) != 1)
         error = errno != 0 ? errno : EIO;
     if (!temporary.empty())
-        unlink(temporary.c_str());
-    if (close(file) != 0 && error == 0)
+        system.Remove(target, temporary);
+    if (system.Close(target, file) != 0 && error == 0)
         error = errno;
     return error;
 }
@@ -431,7 +433,7 @@ int DurableFile::Begin(const std::string& path, const DurableFileOptions& option
     ResolvedFilePath resolved = ResolveFilePath(path);
     if (resolved.kind == ResolvedFilePath::kUnusable && resolved.error == ENOENT && options.makeFolders != 0)
     {
-        if (const int error = MakeFolders(FolderOfPath(resolved.path), options.makeFolders))
+        if (const int error = MakeFolders(resolved.path, FolderOfPath(resolved.path), options.makeFolders))
             return Fail(error);
         resolved = ResolveFilePath(resolved.path);
     }
@@ -521,7 +523,7 @@ DurableResult DurableFile::Complete()
     {
         const int file = m_File;
         m_File = -1;
-        if (close(file) != 0 && errno != EINTR)
+        if (GetDurableFileSystem().Close(m_Target, file) != 0 && errno != EINTR)
             return NotMade(errno);
         result.outcome = kDurableMade;
         return result;
@@ -576,13 +578,15 @@ DurableResult DurableFile::Complete()
     if (error != 0)
         return NotMade(error);
     if (!m_Temporary.empty() && !m_Options.replace)
-        unlink(m_Temporary.c_str());
+        system.Remove(m_Target, m_Temporary);
     m_Temporary.clear();
     // The new name reaches the disk before the save counts as made; a
     // folder that could not be synced leaves the new file in place all
     // the same, and says so.
     const int folderError = SyncFolder(m_Target, m_Folder, m_File);
-    close(m_File);
+    // The content is on the disk already: what the close says changes
+    // nothing of it.
+    system.Close(m_Target, m_File);
     m_File = -1;
     if (folderError != 0)
     {
@@ -596,11 +600,12 @@ DurableResult DurableFile::Complete()
 
 void DurableFile::Discard()
 {
+    DurableFileSystem& system = GetDurableFileSystem();
     if (m_File >= 0)
-        close(m_File);
+        system.Close(m_Target, m_File);
     m_File = -1;
     if (!m_Temporary.empty())
-        unlink(m_Temporary.c_str());
+        system.Remove(m_Target, m_Temporary);
     m_Temporary.clear();
 }
 
@@ -624,11 +629,6 @@ DurableResult SaveDurableFile(const std::string& path, const void* data, size_t 
 int WriteDurableFile(const std::string& path, const void* data, size_t size, const DurableFileOptions& options)
 {
     return SaveDurableFile(path, data, size, options).Error();
-}
-
-void SetDurableFileUnnamedFiles(bool use)
-{
-    gUnnamedFiles.store(use);
 }
 
 void RemoveStaleHiddenFiles(const std::string& folder)

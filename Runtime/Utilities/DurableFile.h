@@ -152,10 +152,6 @@ private:
     int m_Error = 0;
 };
 
-// Test seam: saves are made as on a file system without unnamed files
-// (a hidden name beside the file from the start) when false.
-void SetDurableFileUnnamedFiles(bool use);
-
 // Removes what killed saves of any file left in FOLDER: hidden names the
 // writer made (their last letters check the rest, so no name a person gave
 // is taken) that no live save holds.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int DurableFileSystem::OpenUnnamed(const std::string&, const std::string& folder)
@@ -50,6 +51,21 @@ int DurableFileSystem::SyncFileSystem(const std::string&, int file)
     return syncfs(file);
 }
 
+int DurableFileSystem::MakeFolder(const std::string&, const std::string& folder, mode_t mode)
+{
+    return mkdir(folder.c_str(), mode);
+}
+
+int DurableFileSystem::Remove(const std::string&, const std::string& path)
+{
+    return unlink(path.c_str());
+}
+
+int DurableFileSystem::Close(const std::string&, int file)
+{
+    return close(file);
+}
+
 namespace durable_file_system
 {
     DurableFileSystem gSystem;
@@ -69,6 +85,7 @@ void SetDurableFileSystem(DurableFileSystem* layer)
 
 const char* DurableFileStepName(DurableFileStep step)
 {
-    static const char* const kNames[] = {"open", "write", "sync", "link", "rename", "folder open", "folder sync"};
+    static const char* const kNames[] = {"open",        "write",       "sync",   "link",  "rename",
+                                         "folder open", "folder sync", "folder make", "remove", "close"};
     return step >= 0 && step < kDurableStepCount ? kNames[step] : "?";
 }

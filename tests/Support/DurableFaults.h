@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <sys/stat.h>
 
 typedef int (*DurableFileFaultHook)(DurableFileStep step, const std::string& target);
 
@@ -20,6 +21,10 @@ public:
     // Asked once a link or a rename went through: a file system that makes
     // the change and then answers an error for it (the answer given).
     std::atomic<DurableFileFaultHook> afterHook{nullptr};
+    // False: saves made as on a file system without unnamed files.
+    std::atomic<bool> unnamedFiles{true};
+
+    bool UnnamedFiles() const override { return unnamedFiles.load(); }
 
     int OpenUnnamed(const std::string& target, const std::string& folder) override
     {
@@ -63,7 +68,31 @@ public:
         return Fails(kDurableStepSyncFolder, target) ? -1 : DurableFileSystem::SyncFileSystem(target, file);
     }
 
+    int MakeFolder(const std::string& target, const std::string& folder, mode_t mode) override
+    {
+        return Fails(kDurableStepMakeFolder, target) ? -1 : DurableFileSystem::MakeFolder(target, folder, mode);
+    }
+    int Remove(const std::string& target, const std::string& path) override
+    {
+        return Fails(kDurableStepRemove, target) ? -1 : DurableFileSystem::Remove(target, path);
+    }
+    // A close that fails has let the descriptor go all the same, as the
+    // system's does.
+    int Close(const std::string& target, int file) override
+    {
+        const int error = Asked(kDurableStepClose, target);
+        if (DurableFileSystem::Close(target, file) != 0)
+            return -1;
+        errno = error;
+        return error != 0 ? -1 : 0;
+    }
+
 private:
+    int Asked(DurableFileStep step, const std::string& target)
+    {
+        const DurableFileFaultHook h = hook.load();
+        return h != nullptr ? h(step, target) : 0;
+    }
     bool FailsAfter(DurableFileStep step, const std::string& target)
     {
         const DurableFileFaultHook h = afterHook.load();
@@ -80,13 +109,33 @@ private:
     }
 };
 
-// The hook asked before each step of every save from now on, and the one
-// asked after a link or a rename went through (null, both: the system's own
-// layer again).
-inline void SetDurableFileFaultHook(DurableFileFaultHook hook, DurableFileFaultHook after = nullptr)
+inline FaultingFileSystem& DurableFaultLayer()
 {
     static FaultingFileSystem* layer = new FaultingFileSystem();
-    layer->hook = hook;
-    layer->afterHook = after;
-    SetDurableFileSystem(hook != nullptr || after != nullptr ? layer : nullptr);
+    return *layer;
+}
+
+// The layer in place while it changes anything, else the system's own.
+inline void PlaceDurableFaultLayer()
+{
+    FaultingFileSystem& layer = DurableFaultLayer();
+    const bool changes = layer.hook.load() != nullptr || layer.afterHook.load() != nullptr || !layer.unnamedFiles.load();
+    SetDurableFileSystem(changes ? &layer : nullptr);
+}
+
+// The hook asked before each step of every save from now on, and the one
+// asked after a link or a rename went through (null, both: no step fails).
+inline void SetDurableFileFaultHook(DurableFileFaultHook hook, DurableFileFaultHook after = nullptr)
+{
+    DurableFaultLayer().hook = hook;
+    DurableFaultLayer().afterHook = after;
+    PlaceDurableFaultLayer();
+}
+
+// Saves made as on a file system without unnamed files (a hidden name
+// beside the file from the start) when false.
+inline void SetDurableFileUnnamedFiles(bool use)
+{
+    DurableFaultLayer().unnamedFiles = use;
+    PlaceDurableFaultLayer();
 }

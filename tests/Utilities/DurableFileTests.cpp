@@ -683,6 +683,9 @@ TEST_F(DurableFileTest, AWriteSaysWhatItDidByTheStepThatFailed)
         {kDurableStepRename, EIO, kDurableNotMade, "old"},        {kDurableStepOpenFolder, EIO, kDurableInPlace, "new"},
         {kDurableStepSyncFolder, EIO, kDurableInPlace, "new"},    {kDurableStepSyncFolder, ENOSPC, kDurableInPlace, "new"},
         {kDurableStepOpenFolder, EMFILE, kDurableMade, "new"},    {kDurableStepCount, 0, kDurableMade, "new"},
+        // The content on the disk before the close: what it says changes
+        // nothing.
+        {kDurableStepClose, EIO, kDurableMade, "new"},
     };
     const std::string path = folder + "/store";
     SetDurableFileFaultHook(FailOneStep);
@@ -703,6 +706,22 @@ TEST_F(DurableFileTest, AWriteSaysWhatItDidByTheStepThatFailed)
         EXPECT_EQ(c.outcome == kDurableMade ? 0 : c.error, WriteDurableFile(path, "new", 3)) << what;
     }
     SetDurableFileFaultHook(nullptr);
+
+    // A folder on the way that cannot be made: nothing is made, and the
+    // save says why.
+    DurableFileOptions making;
+    making.makeFolders = 0700;
+    gFailingStep = kDurableStepMakeFolder;
+    gFailingError = EACCES;
+    SetDurableFileFaultHook(FailOneStep);
+    const DurableResult unmade = SaveDurableFile(folder + "/on/the/way/store", "new", 3, making);
+    SetDurableFileFaultHook(nullptr);
+    EXPECT_EQ(kDurableNotMade, unmade.outcome);
+    EXPECT_EQ(EACCES, unmade.error);
+    EXPECT_EQ(std::set<std::string>{"store"}, Entries());
+    EXPECT_EQ(kDurableMade, SaveDurableFile(folder + "/on/the/way/store", "new", 3, making).outcome);
+    EXPECT_EQ("new", Read(folder + "/on/the/way/store"));
+    (void)!system(("rm -rf '" + folder + "/on'").c_str());
 
     // The check before the swap: another program's file now (not made,
     // nothing left), a failure to look (not made), or go on.
