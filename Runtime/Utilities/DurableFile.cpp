@@ -501,8 +501,7 @@ int DurableFile::Write(const void* data, size_t size)
     while (done < size)
     {
         errno = 0;
-        const ssize_t n = m_Options.write ? m_Options.write(m_File, bytes + done, size - done)
-                                          : system.Write(m_Target, m_File, bytes + done, size - done);
+        const ssize_t n = system.Write(m_Target, m_File, bytes + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

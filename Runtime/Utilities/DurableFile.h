@@ -97,9 +97,6 @@ struct DurableFileOptions
     mode_t makeFolders = 0;
     // False: a file already at the path is not replaced (EEXIST).
     bool replace = true;
-    // Test seam: the function the bytes are written with (the layer's
-    // Write when null).
-    ssize_t (*write)(int fd, const void* data, size_t size) = nullptr;
     // Asked once the new content is on the disk, just before it is put
     // under the name (the last step but the swap itself): 0 to go on,
     // EEXIST when another program's file is there now (nothing is put in

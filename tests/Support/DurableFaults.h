@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 
 typedef int (*DurableFileFaultHook)(DurableFileStep step, const std::string& target);
+// What a save's bytes are written with instead of write(2).
+typedef ssize_t (*DurableFileWriteFunction)(int fd, const void* data, size_t size);
 
 class FaultingFileSystem : public DurableFileSystem
 {
@@ -23,6 +25,7 @@ public:
     std::atomic<DurableFileFaultHook> afterHook{nullptr};
     // False: saves made as on a file system without unnamed files.
     std::atomic<bool> unnamedFiles{true};
+    std::atomic<DurableFileWriteFunction> write{nullptr};
 
     bool UnnamedFiles() const override { return unnamedFiles.load(); }
 
@@ -36,7 +39,10 @@ public:
     }
     ssize_t Write(const std::string& target, int file, const void* data, size_t size) override
     {
-        return Fails(kDurableStepWrite, target) ? -1 : DurableFileSystem::Write(target, file, data, size);
+        if (Fails(kDurableStepWrite, target))
+            return -1;
+        const DurableFileWriteFunction w = write.load();
+        return w != nullptr ? w(file, data, size) : DurableFileSystem::Write(target, file, data, size);
     }
     int Sync(const std::string& target, int file) override
     {
@@ -119,7 +125,8 @@ inline FaultingFileSystem& DurableFaultLayer()
 inline void PlaceDurableFaultLayer()
 {
     FaultingFileSystem& layer = DurableFaultLayer();
-    const bool changes = layer.hook.load() != nullptr || layer.afterHook.load() != nullptr || !layer.unnamedFiles.load();
+    const bool changes = layer.hook.load() != nullptr || layer.afterHook.load() != nullptr || !layer.unnamedFiles.load() ||
+                         layer.write.load() != nullptr;
     SetDurableFileSystem(changes ? &layer : nullptr);
 }
 
@@ -137,5 +144,12 @@ inline void SetDurableFileFaultHook(DurableFileFaultHook hook, DurableFileFaultH
 inline void SetDurableFileUnnamedFiles(bool use)
 {
     DurableFaultLayer().unnamedFiles = use;
+    PlaceDurableFaultLayer();
+}
+
+// Every save's bytes written with WRITE from now on (null: write(2)).
+inline void SetDurableFileWriteFunction(DurableFileWriteFunction write)
+{
+    DurableFaultLayer().write = write;
     PlaceDurableFaultLayer();
 }

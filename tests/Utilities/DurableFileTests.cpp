@@ -86,10 +86,10 @@ TEST_F(DurableFileTest, AFailedWriteLeavesTheOldFileAndNothingElse)
 {
     const std::string path = folder + "/store";
     ASSERT_EQ(0, WriteDurableFile(path, "old", 3));
-    DurableFileOptions failing;
-    failing.write = FailHalfWay;
+    SetDurableFileWriteFunction(FailHalfWay);
     const std::string bytes(10000, 'n');
-    EXPECT_EQ(ENOSPC, WriteDurableFile(path, bytes.data(), bytes.size(), failing));
+    EXPECT_EQ(ENOSPC, WriteDurableFile(path, bytes.data(), bytes.size()));
+    SetDurableFileWriteFunction(nullptr);
     EXPECT_EQ("old", Read(path));
     EXPECT_EQ(std::set<std::string>{"store"}, Entries());
     {
@@ -124,14 +124,13 @@ TEST_F(DurableFileTest, AKillWhileWritingLeavesNothingBehind)
     const pid_t child = fork();
     if (child == 0)
     {
-        DurableFileOptions dying;
-        dying.write = [](int fd, const void* data, size_t size) -> ssize_t {
+        SetDurableFileWriteFunction([](int fd, const void* data, size_t size) -> ssize_t {
             (void)!write(fd, data, size / 2);
             kill(getpid(), SIGKILL);
             return -1;
-        };
+        });
         const std::string bytes(10000, 'n');
-        WriteDurableFile(path, bytes.data(), bytes.size(), dying);
+        WriteDurableFile(path, bytes.data(), bytes.size());
         _exit(0);
     }
     int status = 0;
@@ -204,8 +203,8 @@ inline namespace durable_file_tests
 // of another file does not (it would be written before it).
 TEST_F(DurableFileTest, BackgroundSavesKeepTheirOrderAndCloseOnesAreWrittenOnce)
 {
-    DurableFileOptions options;
-    options.write = Recording;
+    SetDurableFileWriteFunction(Recording);
+    const DurableFileOptions options;
     const std::string a = folder + "/a", b = folder + "/b";
     {
         std::lock_guard<std::mutex> lock(gGate);
@@ -232,6 +231,7 @@ TEST_F(DurableFileTest, BackgroundSavesKeepTheirOrderAndCloseOnesAreWrittenOnce)
     EXPECT_EQ((std::vector<std::string>{"a1", "b1", "a3"}), gWritten);
     for (const std::thread::id& id : gThreads)
         EXPECT_NE(std::this_thread::get_id(), id) << "a save was written on the caller's thread";
+    SetDurableFileWriteFunction(nullptr);
     EXPECT_EQ("a3", Read(a));
     EXPECT_EQ("b1", Read(b));
 }
@@ -240,8 +240,8 @@ TEST_F(DurableFileTest, BackgroundSavesKeepTheirOrderAndCloseOnesAreWrittenOnce)
 // again once a save goes through; meanwhile its store is told to save again.
 TEST_F(DurableFileTest, AFailingSaveIsReportedOnceAndAgainWhenItRecovers)
 {
-    DurableFileOptions options;
-    options.write = Recording;
+    SetDurableFileWriteFunction(Recording);
+    const DurableFileOptions options;
     const std::string a = folder + "/a";
     {
         std::lock_guard<std::mutex> lock(gGate);
@@ -265,6 +265,7 @@ TEST_F(DurableFileTest, AFailingSaveIsReportedOnceAndAgainWhenItRecovers)
     EXPECT_FALSE(HasFailedBackgroundSave(a));
     EXPECT_EQ("better", Read(a));
     EXPECT_EQ((std::vector<std::pair<std::string, int>>{{a, ENOSPC}, {a, 0}}), gChanges);
+    SetDurableFileWriteFunction(nullptr);
     std::lock_guard<std::mutex> lock(gGate);
     gFailing.clear();
 }

@@ -174,7 +174,6 @@ namespace
         return true;
     }
 
-    UserDefaultsWriteFunction gWriteFunction = nullptr;
     UserDefaultsReadFunction gReadFunction = nullptr;
 }
 
@@ -340,7 +339,6 @@ void UserDefaults::SynchronizeInBackground()
         return;
     DurableFileOptions options;
     options.makeFolders = 0700;
-    options.write = gWriteFunction;
     SaveFileInBackground(m_FilePath, Serialize(m_Values), options);
     m_Dirty = false;
 }
@@ -462,11 +460,6 @@ void SetUserDefaultsFolder(const std::string& folder)
 {
     DropStandard();
     gFolderOverride = folder;
-}
-
-void SetUserDefaultsWriteFunction(UserDefaultsWriteFunction function)
-{
-    gWriteFunction = function;
 }
 
 void SetUserDefaultsReadFunction(UserDefaultsReadFunction function)
