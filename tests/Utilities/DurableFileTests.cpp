@@ -991,7 +991,9 @@ TEST_F(DurableFileTest, OnlyTheSwapComesAfterTheLastLook)
             const auto look = std::find(gSteps.begin(), gSteps.end(), "look");
             ASSERT_NE(gSteps.end(), look) << what;
             const std::string swap = !unnamed || replaces ? "rename" : "link";
-            EXPECT_EQ((std::vector<std::string>{swap, "folder open", "folder sync"}), std::vector<std::string>(look + 1, gSteps.end()))
+            // The folder's handle and the file closed last.
+            EXPECT_EQ((std::vector<std::string>{swap, "folder open", "folder sync", "close", "close"}),
+                      std::vector<std::string>(look + 1, gSteps.end()))
                 << what;
         }
     SetDurableFileUnnamedFiles(true);

@@ -401,8 +401,13 @@ public class ScreenChecks : SceneCheck
         yield return Frames(25);
         Check(waitPanel.IsShown(), "and stays while the store has not answered");
         Check(!_pluginTestControl("calls").Contains("ShowAlertWithTitleMessageAndButton("), "no box says anything of the reset yet");
-        _pluginTestControl("saves");
-        yield return Frames(3);
+        // The store hears of the reset once the preferences answered that
+        // they hold its note: each save written before the next frame.
+        for (int i = 0; i < 10 && waitPanel.IsShown(); i++)
+        {
+            _pluginTestControl("saves");
+            yield return null;
+        }
         Check(!waitPanel.IsShown(), "the panel goes once the store has answered");
         TextTable resetTexts = TextTable.Instance;
         ReadBox(_pluginTestControl("calls"));
@@ -475,8 +480,12 @@ public class ScreenChecks : SceneCheck
         CheckEqual("Progress not reset", m_BoxTitle, "on a full disk the box does not say the progress is reset");
         CheckEqual("Preferences not written.\n\nStore not reset either.", m_BoxMessage, "it says which file did not take it");
         _pluginTestControl("disk freed");
-        _pluginTestControl("saves");
-        yield return Frames(3);
+        // The preferences take it at their next save; then the store.
+        for (int i = 0; i < 10 && PrefsFile.StoredInt(GameConstants.UnfinishedResetPref) != 0; i++)
+        {
+            _pluginTestControl("saves");
+            yield return null;
+        }
         CheckEqual(0L, PrefsFile.StoredInt(GameConstants.UnfinishedResetPref), "the disk freed, the reset is stored and its note cleared");
 
         // Another program's store: a score and a reset it refused are
