@@ -21,6 +21,11 @@ ssize_t DurableFileSystem::Write(const std::string&, int file, const void* data,
     return write(file, data, size);
 }
 
+ssize_t DurableFileSystem::Read(const std::string&, int file, void* data, size_t size)
+{
+    return read(file, data, size);
+}
+
 int DurableFileSystem::Sync(const std::string&, int file)
 {
     return fsync(file);

@@ -20,6 +20,9 @@ public:
     // writing; never one already there.
     virtual int OpenNew(const std::string& target, const std::string& path);
     virtual ssize_t Write(const std::string& target, int file, const void* data, size_t size);
+    // A stored file's bytes read (its owner's read, and the look at the
+    // name before a save): not a step of the save itself.
+    virtual ssize_t Read(const std::string& target, int file, void* data, size_t size);
     // The file's content to the disk.
     virtual int Sync(const std::string& target, int file);
     // A second name TO for FROM (a path of /proc/self/fd for an unnamed

@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/StoredFiles.h"
+#include "Runtime/Utilities/DurableFileSystem.h"
 #include "Runtime/Threads/StartThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -544,7 +545,7 @@ bool IsReplacedStoredFile(const std::string& path)
     return stored_files::StateOf(path).outcome == kStoredFileKept;
 }
 
-int ReadStoredFile(const std::string& path, std::string& bytes, size_t largest, ssize_t (*reader)(int, void*, size_t))
+int ReadStoredFile(const std::string& path, std::string& bytes, size_t largest)
 {
     bytes.clear();
     // Not waiting in the open: a pipe with no writer, a device that
@@ -563,7 +564,7 @@ int ReadStoredFile(const std::string& path, std::string& bytes, size_t largest, 
     char buffer[65536];
     while (error == 0)
     {
-        const ssize_t n = reader ? reader(file, buffer, sizeof buffer) : read(file, buffer, sizeof buffer);
+        const ssize_t n = GetDurableFileSystem().Read(path, file, buffer, sizeof buffer);
         if (n > 0)
             bytes.append(buffer, size_t(n));
         else if (n == 0)

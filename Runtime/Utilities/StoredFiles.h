@@ -19,11 +19,10 @@
 // LARGEST: 0, or the errno (ENOENT: not there; EISDIR: a folder; EINVAL:
 // not a regular file (a pipe, a device, a socket); EFBIG: larger). Never
 // waits for a writer or a device: the game reads its stored files as it
-// starts, and a pipe or /dev/zero in their place would hold it there.
-// READ stands in for read(2) when given (a test seam).
+// starts, and a pipe or /dev/zero in their place would hold it there. Read
+// through the file-system layer (DurableFileSystem.h).
 const size_t kLargestStoredFile = size_t(16) << 20;
-int ReadStoredFile(const std::string& path, std::string& bytes, size_t largest = kLargestStoredFile,
-                   ssize_t (*read)(int fd, void* data, size_t size) = nullptr);
+int ReadStoredFile(const std::string& path, std::string& bytes, size_t largest = kLargestStoredFile);
 // The reason a read of a stored file failed, as a line says it.
 std::string StoredFileError(int error);
 // The reason a save of one failed: the system's own words (a write refused

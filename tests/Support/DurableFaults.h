@@ -15,6 +15,8 @@
 typedef int (*DurableFileFaultHook)(DurableFileStep step, const std::string& target);
 // What a save's bytes are written with instead of write(2).
 typedef ssize_t (*DurableFileWriteFunction)(int fd, const void* data, size_t size);
+// What a stored file's bytes are read with instead of read(2).
+typedef ssize_t (*DurableFileReadFunction)(int fd, void* data, size_t size);
 
 class FaultingFileSystem : public DurableFileSystem
 {
@@ -26,6 +28,7 @@ public:
     // False: saves made as on a file system without unnamed files.
     std::atomic<bool> unnamedFiles{true};
     std::atomic<DurableFileWriteFunction> write{nullptr};
+    std::atomic<DurableFileReadFunction> read{nullptr};
 
     bool UnnamedFiles() const override { return unnamedFiles.load(); }
 
@@ -43,6 +46,11 @@ public:
             return -1;
         const DurableFileWriteFunction w = write.load();
         return w != nullptr ? w(file, data, size) : DurableFileSystem::Write(target, file, data, size);
+    }
+    ssize_t Read(const std::string& target, int file, void* data, size_t size) override
+    {
+        const DurableFileReadFunction r = read.load();
+        return r != nullptr ? r(file, data, size) : DurableFileSystem::Read(target, file, data, size);
     }
     int Sync(const std::string& target, int file) override
     {
@@ -126,7 +134,7 @@ inline void PlaceDurableFaultLayer()
 {
     FaultingFileSystem& layer = DurableFaultLayer();
     const bool changes = layer.hook.load() != nullptr || layer.afterHook.load() != nullptr || !layer.unnamedFiles.load() ||
-                         layer.write.load() != nullptr;
+                         layer.write.load() != nullptr || layer.read.load() != nullptr;
     SetDurableFileSystem(changes ? &layer : nullptr);
 }
 
@@ -151,5 +159,12 @@ inline void SetDurableFileUnnamedFiles(bool use)
 inline void SetDurableFileWriteFunction(DurableFileWriteFunction write)
 {
     DurableFaultLayer().write = write;
+    PlaceDurableFaultLayer();
+}
+
+// Every stored file's bytes read with READ from now on (null: read(2)).
+inline void SetDurableFileReadFunction(DurableFileReadFunction read)
+{
+    DurableFaultLayer().read = read;
     PlaceDurableFaultLayer();
 }

@@ -174,7 +174,6 @@ namespace
         return true;
     }
 
-    UserDefaultsReadFunction gReadFunction = nullptr;
 }
 
 UserDefaults::UserDefaults(std::string filePath)
@@ -194,7 +193,7 @@ void UserDefaults::LoadIfNeeded()
 void UserDefaults::Load()
 {
     std::string data;
-    if (const int error = ReadStoredFile(m_FilePath, data, kLargestStoredFile, gReadFunction))
+    if (const int error = ReadStoredFile(m_FilePath, data))
     {
         if (error != ENOENT)
             KeepUnreadable(error);
@@ -462,7 +461,3 @@ void SetUserDefaultsFolder(const std::string& folder)
     gFolderOverride = folder;
 }
 
-void SetUserDefaultsReadFunction(UserDefaultsReadFunction function)
-{
-    gReadFunction = function;
-}

@@ -437,7 +437,13 @@ public class ScreenChecks : SceneCheck
         _pluginTestControl("fail reportScoreDidFinish");
         _pluginTestControl("fail resetAchievementsDidFinish");
         GameRecord.EndRace(2100, GameConstants.VehicleIdentifiers[0]);
-        yield return Frames(2);
+        // Its note stored, its reports handed and refused: each save
+        // written before the next frame.
+        for (int i = 0; i < 3; i++)
+        {
+            _pluginTestControl("saves");
+            yield return null;
+        }
         CheckEqual(GameConstants.VehicleIdentifiers[0], PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, ""),
                    "a race the store refused keeps its note");
         CheckEqual(2100L, PrefsFile.StoredInt(GameConstants.UnreportedScorePref), "stored with its score");
@@ -445,7 +451,13 @@ public class ScreenChecks : SceneCheck
         // noted beside it, and the next start reports both, each to its
         // vehicle's leaderboard and to the game's, then clears the notes.
         GameRecord.EndRace(1800, GameConstants.VehicleIdentifiers[1]);
-        yield return Frames(2);
+        // Its note stored, its reports handed and refused: each save
+        // written before the next frame.
+        for (int i = 0; i < 3; i++)
+        {
+            _pluginTestControl("saves");
+            yield return null;
+        }
         CheckEqual(GameConstants.VehicleIdentifiers[0] + "=2100", PlayerPrefs.GetString(GameConstants.UnreportedEarlierPref, ""),
                    "a second race the store refused keeps the first's note beside its own");
         CheckEqual(GameConstants.VehicleIdentifiers[1], PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, ""), "and notes itself");

@@ -41,7 +41,7 @@ inline namespace user_defaults_tests
         {
             SetLogPreprocessCallback(nullptr);
             SetDurableFileWriteFunction(nullptr);
-            SetUserDefaultsReadFunction(nullptr);
+            SetDurableFileReadFunction(nullptr);
             std::string cmd = "rm -rf '" + folder + "'";
             (void)system(cmd.c_str());
         }
@@ -193,10 +193,10 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverWrittenOver)
     }
     std::string before = ReadFile(path);
 
-    SetUserDefaultsReadFunction([](int, void*, size_t) -> ssize_t { errno = EIO; return -1; });
+    SetDurableFileReadFunction([](int, void*, size_t) -> ssize_t { errno = EIO; return -1; });
     UserDefaults d(path);
     EXPECT_TRUE(d.GetKeys().empty());
-    SetUserDefaultsReadFunction(nullptr);
+    SetDurableFileReadFunction(nullptr);
     ASSERT_EQ(1u, gErrors.size());
     EXPECT_NE(std::string::npos, gErrors[0].find("Could not read the player preferences")) << gErrors[0];
 
