@@ -101,25 +101,6 @@ public static class GameRecord
         GameServiceManager.resetAchievementsDidFinishEvent += OnResetDone;
     }
 
-    // What the last save of the file that ended came to: "made", "in place",
-    // "failed", "unreadable" or "kept" (the native side's words, its reason
-    // dropped). FILE: "prefs" or "store".
-    public static string StoredFileAnswer(string file)
-    {
-        string answer = _storedFileAnswer(file) ?? "failed";
-        const string waiting = "waiting; ";
-        if (answer.StartsWith(waiting))
-            answer = answer.Substring(waiting.Length);
-        int colon = answer.IndexOf(':');
-        return colon < 0 ? answer : answer.Substring(0, colon);
-    }
-
-    // Whether a save of the file is still to be written.
-    public static bool StoredFileWaiting(string file)
-    {
-        return SaveAnswers.Parse(_storedFileAnswer(file)) == SaveAnswer.Waiting;
-    }
-
     // Each course's next step the files' answers allow: whether one still
     // waits for them (RecordPoll asks on each frame until none does).
     public static bool Poll()
