@@ -114,7 +114,7 @@ namespace
     void OnBackgroundSave(const StoredFileReport& report)
     {
         const std::string& path = report.path;
-        if (report.outcome == kStoredFileSaved || report.outcome == kStoredFileInPlace)
+        if (IsStoredOutcome(report.outcome))
         {
             if (report.outcome == kStoredFileSaved)
                 LogString(BackgroundSaveLine(report));
@@ -151,7 +151,7 @@ namespace
             return;
         gSaveNoticeShown = true;
         PluginShowBox("notice", "Progress not saved",
-                      "The game could not save your progress: " + StoredFileError(report.error) + " (" + path +
+                      "The game could not save your progress: " + StoredFileSaveError(report.error) + " (" + path +
                           ").\n\nIt tries again at its next save.",
                       {"OK"}, 0);
     }

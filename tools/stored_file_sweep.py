@@ -43,9 +43,10 @@ file's sync, its folder's sync, its rename; EIO and ENOSPC; once, or until
 the quit (then a next start with the disk back). A case holds when nothing
 is said of another program, a save in place (its folder's sync failed) is
 not said unsaved, a save not made is said; and after the next start every
-save made with the disk back is made: the race is in `prefs` (unless every
-save of `prefs` failed until the quit), on both leaderboards, and no note
-of it is left.
+save made with the disk back is made: the race is in `prefs` and on both
+leaderboards (or, every save of `prefs` failing until the quit, in neither
+file: the store hears of a race only once `prefs` holds its note), and no
+note of it is left.
 
 The reset's box in a window (an X server of its own, the boxes answered by
 a held click) by what the files are: nothing, `prefs` kept (another
@@ -374,15 +375,13 @@ def play_fault(sweep, plain, before_runs, name):
         return sweep.finish(folder, "prefs hold %s runs, not %d (%s)" % (runs, before_runs + (0 if lost else 1), folder))
     if prefs.get(NOTE_BOARD):
         return sweep.finish(folder, "the next start left the race's note (%s)" % folder)
+    # Every save of prefs failed until the quit: the store never heard of
+    # the race either (it is told only once prefs hold its note), so the
+    # record is whole as well, the race in neither file.
     record = stored(folder)[0]
-    if lost:
-        # Every save of prefs failed until the quit: the store has the race.
-        if record["leaderboard vehicle1"] is None or record["leaderboard"] is None:
-            return sweep.finish(folder, "the race is not on both leaderboards: %s (%s)" % (record, folder))
-    else:
-        split = whole(record)
-        if split:
-            return sweep.finish(folder, "the record is not whole after the next start: %s (%s)" % (split, folder))
+    split = whole(record)
+    if split:
+        return sweep.finish(folder, "the record is not whole after the next start: %s (%s)" % (split, folder))
     return sweep.finish(folder, None)
 
 

@@ -16,36 +16,79 @@ using VexelEngine;
 // hold (the store keeps each one's best, so a report made twice changes
 // nothing).
 //
-// What the saves came to is read in one place, here: the store's answers
-// (done: in place; fail: not stored in this run) and what the last save of
-// each file did (StoredFileAnswer). The reset's box says "deleted"
-// only when both files took the reset, and otherwise which did not and
-// what happens next; it says nothing before both have answered.
+// The order and what the saves came to are kept by the courses
+// (RecordCourses.cs): the store hears of a race or a reset only once the
+// preferences answered that they hold its note, so a change the
+// preferences did not take never reaches the store. The reset's box says
+// "deleted" only when both files hold the reset, read from their answers
+// as it shows, and otherwise which does not and what happens next; it says
+// nothing before both have answered.
 public static class GameRecord
 {
     [DllImport("__Internal")] static extern string _storedFileAnswer(string file);
 
     static bool s_Listening;
-    // The store answers each report and each reset once: done when it is in
-    // place, failed when it is not stored in this run (another program's
-    // file, a player not signed in); a write that failed is made again and
-    // answered when it goes through. A note goes once every report (or
-    // reset) handed so far is answered done, none refused since it was set:
-    // each save is the whole store, so the noted one is in it.
-    static int s_ReportsUnanswered;
-    static bool s_RaceRefused;
-    static int s_ResetsUnanswered;
-    static bool s_ResetRefused;
-    // The last reset: what its box says is known (the store answered it, or
-    // its save failed, or it was not asked), and what the store's part came
-    // to: a StoredFileAnswer word, or "refused" when the service did not
-    // take it (a player not signed in).
-    static bool s_ResetAnswered = true;
-    static string s_ResetStore = "made";
-    // What the preferences' save of the reset came to, read as the store's
-    // part became known (the store's save comes after it); null when it was
-    // still being written then: read once no save of them waits.
-    static string s_ResetPrefs;
+    // The last reset's course and the races', through the files as the
+    // engine has them.
+    static readonly ResetCourse s_Reset = new ResetCourse();
+    static readonly RaceCourse s_Race = new RaceCourse();
+    static readonly EngineRecordFiles s_Files = new EngineRecordFiles();
+
+    // The two files as the engine has them: the preferences (PlayerPrefs)
+    // and the game service's store (through its binding, answered by its
+    // manager's events).
+    class EngineRecordFiles : IRecordFiles
+    {
+        public SaveAnswer Prefs()
+        {
+            return SaveAnswers.Parse(_storedFileAnswer("prefs"));
+        }
+
+        public SaveAnswer Store()
+        {
+            return SaveAnswers.Parse(_storedFileAnswer("store"));
+        }
+
+        public bool StoreTakes()
+        {
+            return GameServiceBinding.IsPlayerAuthenticated();
+        }
+
+        public void SavePrefs()
+        {
+            PlayerPrefs.Save();
+        }
+
+        public bool ResetNoted()
+        {
+            return PlayerPrefs.GetInt(GameConstants.UnfinishedResetPref, 0) == 1;
+        }
+
+        public void NoteReset(bool noted)
+        {
+            PlayerPrefs.SetInt(GameConstants.UnfinishedResetPref, noted ? 1 : 0);
+        }
+
+        public void HandStoreReset()
+        {
+            GameServiceBinding.ResetAchievements();
+        }
+
+        public bool RaceNoted()
+        {
+            return GameRecord.RaceNoted();
+        }
+
+        public void ClearRaceNotes()
+        {
+            GameRecord.ClearRaceNotes();
+        }
+
+        public int HandStoreRaces()
+        {
+            return ReportUnreported();
+        }
+    }
 
     static void Listen()
     {
@@ -58,144 +101,79 @@ public static class GameRecord
         GameServiceManager.resetAchievementsDidFinishEvent += OnResetDone;
     }
 
-    // What the last save of the file that ended came to: "made", "in place",
-    // "failed", "unreadable" or "kept" (the native side's words, its reason
-    // dropped). FILE: "prefs" or "store".
-    public static string StoredFileAnswer(string file)
+    // Each course's next step the files' answers allow: whether one still
+    // waits for them (RecordPoll asks on each frame until none does).
+    public static bool Poll()
     {
-        string answer = _storedFileAnswer(file) ?? "failed";
-        const string waiting = "waiting; ";
-        if (answer.StartsWith(waiting))
-            answer = answer.Substring(waiting.Length);
-        int colon = answer.IndexOf(':');
-        return colon < 0 ? answer : answer.Substring(0, colon);
-    }
-
-    // Whether a save of the file is still to be written.
-    public static bool StoredFileWaiting(string file)
-    {
-        string answer = _storedFileAnswer(file);
-        return answer != null && answer.StartsWith("waiting");
-    }
-
-    static bool InPlace(string answer)
-    {
-        return answer == "made" || answer == "in place";
+        s_Reset.Poll(s_Files);
+        s_Race.Poll(s_Files);
+        return s_Reset.Waits() || s_Race.Waits();
     }
 
     static void OnReportDone(string category)
     {
-        if (s_ReportsUnanswered > 0)
-            s_ReportsUnanswered--;
-        if (s_ReportsUnanswered == 0 && !s_RaceRefused && RaceNoted())
-        {
-            ClearRaceNotes();
-            PlayerPrefs.Save();
-        }
+        s_Race.StoreDone(s_Files);
     }
 
-    // The note stays, for a later start to complete. Saved again, should
-    // the preferences' own save have failed meanwhile.
     static void OnReportRefused(string category)
     {
-        if (s_ReportsUnanswered > 0)
-            s_ReportsUnanswered--;
-        s_RaceRefused = true;
-        PlayerPrefs.Save();
-    }
-
-    // The preferences' part of a reset whose store part is known, read
-    // before any save of them the store's answer makes.
-    static void ResetKnown(string store)
-    {
-        s_ResetAnswered = true;
-        s_ResetStore = store;
-        s_ResetPrefs = StoredFileWaiting("prefs") ? null : StoredFileAnswer("prefs");
+        s_Race.StoreRefused(s_Files);
     }
 
     static void OnResetDone()
     {
-        if (!s_ResetAnswered)
-            ResetKnown(StoredFileAnswer("store") == "in place" ? "in place" : "made");
-        if (s_ResetsUnanswered > 0)
-            s_ResetsUnanswered--;
-        if (s_ResetsUnanswered == 0 && !s_ResetRefused && PlayerPrefs.GetInt(GameConstants.UnfinishedResetPref, 0) == 1)
-        {
-            PlayerPrefs.SetInt(GameConstants.UnfinishedResetPref, 0);
-            PlayerPrefs.Save();
-        }
+        s_Reset.StoreDone(s_Files);
     }
 
     static void OnResetRefused(string why)
     {
-        if (!s_ResetAnswered)
-        {
-            // The store's file says why: another program's file, one that
-            // could not be read; a file the store did not touch means the
-            // service itself refused.
-            string store = StoredFileAnswer("store");
-            ResetKnown(store == "kept" || store == "unreadable" ? store : "refused");
-        }
-        if (s_ResetsUnanswered > 0)
-            s_ResetsUnanswered--;
-        s_ResetRefused = true;
-        PlayerPrefs.SetInt(GameConstants.UnfinishedResetPref, 1);
-        PlayerPrefs.Save();
+        s_Reset.StoreRefused(s_Files);
     }
 
-    // Whether both files have answered the last reset: the settings screens
-    // wait for it before they say anything of the reset. A store whose save
-    // of it failed (a full disk) answers only once a later save goes
-    // through: its file says it now.
+    // Whether the box can say what both files hold of the last reset: the
+    // settings screens wait for it before they say anything of the reset.
     public static bool ResetAnswered()
     {
-        if (!s_ResetAnswered && !StoredFileWaiting("store") && StoredFileAnswer("store") == "failed")
-            ResetKnown("failed");
-        return s_ResetAnswered && (s_ResetPrefs != null || !StoredFileWaiting("prefs"));
-    }
-
-    static string ResetPrefs()
-    {
-        return s_ResetPrefs ?? StoredFileAnswer("prefs");
+        return s_Reset.Answered(s_Files);
     }
 
     // Whether the last reset is in both files, each made (in place and on
     // the disk): false until both have answered.
     public static bool ResetStored()
     {
-        return ResetAnswered() && s_ResetStore == "made" && ResetPrefs() == "made";
+        return ResetAnswered() && s_Reset.PrefsPart(s_Files) == ResetPart.Made && s_Reset.StorePart(s_Files) == ResetPart.Made;
     }
 
-    // The reset's box: its title and message, once ResetAnswered. "Progress
-    // reset" only when both files took it; otherwise the file that did not,
-    // and what happens next.
+    // The reset's box: its title and message, once ResetAnswered, from what
+    // both files answer now. "Progress reset" only when both hold it;
+    // otherwise the file that does not, and what happens next.
     public static string ResetTitle()
     {
-        bool both = InPlace(ResetPrefs()) && InPlace(s_ResetStore);
+        bool both = ResetCourse.Holds(s_Reset.PrefsPart(s_Files)) && ResetCourse.Holds(s_Reset.StorePart(s_Files));
         return TextTable.Instance.Get(both ? GameConstants.ResetDoneTitleKey : GameConstants.ResetKeptTitleKey);
     }
 
     public static string ResetMessage()
     {
         TextTable texts = TextTable.Instance;
-        string prefs = ResetPrefs();
-        string store = s_ResetStore;
-        if (prefs == "made" && store == "made")
+        ResetPart prefs = s_Reset.PrefsPart(s_Files);
+        ResetPart store = s_Reset.StorePart(s_Files);
+        if (prefs == ResetPart.Made && store == ResetPart.Made)
             return texts.Get(GameConstants.ResetDoneMessageKey);
-        if (InPlace(prefs) && InPlace(store))
+        if (ResetCourse.Holds(prefs) && ResetCourse.Holds(store))
             return texts.Get(GameConstants.ResetUnsyncedMessageKey);
         string message = "";
-        if (!InPlace(prefs))
-            message = texts.Get(prefs == "kept" ? GameConstants.ResetPrefsKeptKey
-                                : prefs == "unreadable" ? GameConstants.ResetPrefsUnreadableKey : GameConstants.ResetPrefsFailedKey);
-        if (!InPlace(store))
+        if (!ResetCourse.Holds(prefs))
+            message = texts.Get(prefs == ResetPart.Kept ? GameConstants.ResetPrefsKeptKey
+                                : prefs == ResetPart.Unreadable ? GameConstants.ResetPrefsUnreadableKey : GameConstants.ResetPrefsFailedKey);
+        if (!ResetCourse.Holds(store))
         {
             // The store's part is finished later only through the note the
             // preferences keep.
-            string part = !InPlace(prefs) ? GameConstants.ResetStoreAlsoKey
-                          : store == "kept" ? GameConstants.ResetKeptMessageKey
-                          : store == "failed" ? GameConstants.ResetStoreFailedKey
-                          : store == "unreadable" ? GameConstants.ResetStoreUnreadableKey : GameConstants.ResetStoreRefusedKey;
+            string part = !ResetCourse.Holds(prefs) ? GameConstants.ResetStoreAlsoKey
+                          : store == ResetPart.Kept ? GameConstants.ResetKeptMessageKey
+                          : store == ResetPart.Failed ? GameConstants.ResetStoreFailedKey
+                          : store == ResetPart.Unreadable ? GameConstants.ResetStoreUnreadableKey : GameConstants.ResetStoreRefusedKey;
             message += (message.Length > 0 ? "\n\n" : "") + texts.Get(part);
         }
         return message;
@@ -220,9 +198,10 @@ public static class GameRecord
             NoteEarlier(noted, PlayerPrefs.GetInt(GameConstants.UnreportedScorePref, 0));
         PlayerPrefs.SetInt(GameConstants.UnreportedScorePref, score);
         PlayerPrefs.SetString(GameConstants.UnreportedBoardPref, vehicleKey);
-        s_RaceRefused = false;
-        PlayerPrefs.Save();
-        ReportUnreported();
+        // The store hears of the race once the preferences hold its note.
+        s_Race.Begin(s_Files);
+        if (s_Race.Waits())
+            RecordPoll.Ensure();
         AchievementTracker.Instance.SendPending();
         // Boxed as ints: the store's reads do not convert.
         KeyValueStore store = KeyValueStore.Instance;
@@ -240,28 +219,15 @@ public static class GameRecord
         // around them.
         GameTrace.Note("reset");
         Listen();
-        bool ready = GameServiceBinding.IsPlayerAuthenticated();
-        // Only a store that takes the reset answers it; one not signed in
-        // has it finished at a later start, and the box says so.
-        s_ResetAnswered = !ready;
-        s_ResetStore = ready ? "made" : "refused";
-        s_ResetPrefs = null;
-        s_ResetRefused = !ready;
         PlayerPrefs.DeleteAll();
         AchievementTracker.Instance.ResetAll();
         // The statistics in memory go too: the next game over would write
         // the old totals back into the emptied preferences.
         StatsManager.Instance.ResetAll();
-        PlayerPrefs.SetInt(GameConstants.UnfinishedResetPref, 1);
-        PlayerPrefs.Save();
-        if (ready)
-            ResetStore();
-    }
-
-    static void ResetStore()
-    {
-        s_ResetsUnanswered++;
-        GameServiceBinding.ResetAchievements();
+        // The preferences first, with the note; the store once they hold it.
+        s_Reset.Begin(s_Files);
+        if (s_Reset.Waits())
+            RecordPoll.Ensure();
     }
 
     // At start-up, once the player is signed in and the achievements are
@@ -271,13 +237,8 @@ public static class GameRecord
     public static void CompleteUnfinished()
     {
         Listen();
-        bool ready = GameServiceBinding.IsPlayerAuthenticated();
-        s_ResetRefused = !ready;
-        s_RaceRefused = !ready;
-        if (ready && PlayerPrefs.GetInt(GameConstants.UnfinishedResetPref, 0) == 1)
-            ResetStore();
-        if (ready && RaceNoted())
-            ReportUnreported();
+        s_Reset.CompleteUnfinished(s_Files);
+        s_Race.CompleteUnfinished(s_Files);
         // The start's own achievement steps are stored before the store
         // hears of them.
         PlayerPrefs.Save();
@@ -296,29 +257,29 @@ public static class GameRecord
     // screen opens: every run counts on both. A leaderboard keeps a
     // player's best, so a report made twice changes nothing. The note stays
     // until the store has both.
-    static void ReportUnreported()
+    // The number of answers to come; -1 when no service on this device
+    // will ever take them.
+    static int ReportUnreported()
     {
         if (!RaceNoted())
-            return;
+            return 0;
         if (!GameServiceBinding.IsGameServiceAvailable())
-        {
-            // No service on this device: nothing will ever take the race.
-            ClearRaceNotes();
-            return;
-        }
+            return -1;
+        int reports = 0;
         Hashtable earlier = EarlierRaces();
         foreach (DictionaryEntry race in earlier)
-            ReportRace((int)race.Value, (string)race.Key);
+            reports += ReportRace((int)race.Value, (string)race.Key);
         string board = PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, "");
         if (board.Length > 0)
-            ReportRace(PlayerPrefs.GetInt(GameConstants.UnreportedScorePref, 0), board);
+            reports += ReportRace(PlayerPrefs.GetInt(GameConstants.UnreportedScorePref, 0), board);
+        return reports;
     }
 
-    static void ReportRace(int score, string board)
+    static int ReportRace(int score, string board)
     {
-        s_ReportsUnanswered += 2;
         GameServiceBinding.ReportScore(score, board);
         GameServiceBinding.ReportScore(score, GameConstants.LeaderboardCategory);
+        return 2;
     }
 
     static bool RaceNoted()

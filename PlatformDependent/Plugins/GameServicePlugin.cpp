@@ -143,7 +143,7 @@ namespace
         auto saved = std::make_shared<const GameServiceStore>(store);
         std::weak_ptr<GameServiceStore> owner = s.store;
         const bool handed = store.Save([said, answers, saved, owner, serial](StoredFileOutcome outcome, int) {
-            const bool inPlace = outcome == kStoredFileSaved || outcome == kStoredFileInPlace;
+            const bool inPlace = IsStoredOutcome(outcome);
             if (!inPlace && outcome != kStoredFileKept)
                 return;
             {

@@ -164,13 +164,11 @@ namespace durable_file
         closedir(listing);
     }
 
-    std::atomic<bool> gUnnamedFiles{true};
-
     // An unnamed file has no name to link in without /proc.
     bool CanLinkUnnamedFiles()
     {
         static const bool can = access("/proc/self/fd", X_OK) == 0;
-        return can && gUnnamedFiles.load();
+        return can && GetDurableFileSystem().UnnamedFiles();
     }
 
     bool NoUnnamedFilesHere(int error)
@@ -211,16 +209,41 @@ namespace durable_file
         return -1;
     }
 
-    int MakeFolders(const std::string& folder, mode_t mode)
+    int MakeFolders(const std::string& target, const std::string& folder, mode_t mode)
     {
+        DurableFileSystem& system = GetDurableFileSystem();
         for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1))
         {
             const std::string part = folder.substr(0, slash);
-            if (!part.empty() && mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
+            if (!part.empty() && system.MakeFolder(target, part, mode) != 0 && errno != EEXIST)
                 return errno;
             if (slash == std::string::npos)
                 return 0;
         }
+    }
+
+    // Whether PATH names FILE now: a link or a rename that answered an error
+    // may have been made all the same (a file system that makes the change
+    // and then fails to say so), and only the file's identity tells, not
+    // its bytes (the same bytes may be there already).
+    bool NamesFile(const std::string& path, int file)
+    {
+        struct stat named, own;
+        return lstat(path.c_str(), &named) == 0 && fstat(file, &own) == 0 && named.st_dev == own.st_dev &&
+               named.st_ino == own.st_ino;
+    }
+
+    // RESULT of a link or a rename that was to put FILE under PATH: 0 when
+    // it is there, whatever the call answered; else -1 with the call's errno.
+    int PutUnder(int result, const std::string& path, int file)
+    {
+        if (result == 0)
+            return 0;
+        const int error = errno;
+        if (NamesFile(path, file))
+            return 0;
+        errno = error;
+        return -1;
     }
 
     // FILE: the file just put in the folder, still open.
@@ -241,7 +264,7 @@ namespace durable_file
         // Some file systems cannot sync a folder at all: nothing to wait for.
         if (system.SyncFolder(target, handle) != 0 && errno != EINVAL)
             error = errno;
-        close(handle);
+        system.Close(target, handle);
         return error;
     }
 }
@@ -339,12 +362,15 @@ int ProbeNewFileIn(const std::string& folder)
         return errno;
     // A file system that is full (or whose files take no writing) refuses
     // the first byte, not the open.
+    DurableFileSystem& system = GetDurableFileSystem();
+    const std::string target = folder + "/probe";
     int error = 0;
-    if (write(file, "", 1) != 1)
+    errno = 0;
+    if (system.Write(target, file, "", 1) != 1)
         error = errno != 0 ? errno : EIO;
     if (!temporary.empty())
-        unlink(temporary.c_str());
-    if (close(file) != 0 && error == 0)
+        system.Remove(target, temporary);
+    if (system.Close(target, file) != 0 && error == 0)
         error = errno;
     return error;
 }
@@ -359,6 +385,23 @@ int DurableFile::Fail(int error)
     if (m_Error == 0)
         m_Error = error != 0 ? error : EIO;
     return m_Error;
+}
+
+int DurableFile::LinkHidden(const std::string& self, std::string& hidden)
+{
+    DurableFileSystem& system = GetDurableFileSystem();
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const std::string name = HiddenName(m_Folder, NameOfPath(m_Target));
+        if (PutUnder(system.Link(m_Target, self, name), name, m_File) == 0)
+        {
+            hidden = name;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
 }
 
 DurableResult DurableFile::NotMade(int error)
@@ -390,7 +433,7 @@ int DurableFile::Begin(const std::string& path, const DurableFileOptions& option
     ResolvedFilePath resolved = ResolveFilePath(path);
     if (resolved.kind == ResolvedFilePath::kUnusable && resolved.error == ENOENT && options.makeFolders != 0)
     {
-        if (const int error = MakeFolders(FolderOfPath(resolved.path), options.makeFolders))
+        if (const int error = MakeFolders(resolved.path, FolderOfPath(resolved.path), options.makeFolders))
             return Fail(error);
         resolved = ResolveFilePath(resolved.path);
     }
@@ -458,8 +501,7 @@ int DurableFile::Write(const void* data, size_t size)
     while (done < size)
     {
         errno = 0;
-        const ssize_t n = m_Options.write ? m_Options.write(m_File, bytes + done, size - done)
-                                          : system.Write(m_Target, m_File, bytes + done, size - done);
+        const ssize_t n = system.Write(m_Target, m_File, bytes + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -480,7 +522,7 @@ DurableResult DurableFile::Complete()
     {
         const int file = m_File;
         m_File = -1;
-        if (close(file) != 0 && errno != EINTR)
+        if (GetDurableFileSystem().Close(m_Target, file) != 0 && errno != EINTR)
             return NotMade(errno);
         result.outcome = kDurableMade;
         return result;
@@ -489,6 +531,15 @@ DurableResult DurableFile::Complete()
     // The content reaches the disk before the name does.
     if (system.Sync(m_Target, m_File) != 0)
         return NotMade(errno);
+    const std::string self = "/proc/self/fd/" + std::to_string(m_File);
+    // An unnamed file that replaces one is linked in under a hidden name
+    // first (then it is a named temporary as any other), so that only the
+    // rename is left after the look below.
+    if (m_Temporary.empty() && m_Replaces && m_Options.replace)
+    {
+        if (const int error = LinkHidden(self, m_Temporary))
+            return NotMade(error);
+    }
     // What the caller knows of the name is checked now, after the long
     // steps: only the swap below is left between this look and the change.
     if (m_Options.beforeSwap)
@@ -506,54 +557,35 @@ DurableResult DurableFile::Complete()
     int error = 0;
     if (m_Temporary.empty())
     {
-        const std::string self = "/proc/self/fd/" + std::to_string(m_File);
-        bool linked = false;
-        if (!m_Replaces || !m_Options.replace)
+        // A new file: linked in under its name, unless one came there
+        // since (then replaced by way of a hidden name, when it may be).
+        if (PutUnder(system.Link(m_Target, self, m_Target), m_Target, m_File) != 0)
         {
-            if (system.Link(m_Target, self, m_Target) == 0)
-                linked = true;
-            else if (errno != EEXIST || !m_Options.replace)
-                error = errno;
+            error = errno;
+            if (error == EEXIST && m_Options.replace)
+                error = LinkHidden(self, m_Temporary);
         }
-        // A file to replace: linked in under a hidden name, then renamed over
-        // it, the one step that swaps the contents.
-        for (int attempt = 0; !linked && error == 0 && attempt < 100; ++attempt)
-        {
-            const std::string hidden = HiddenName(m_Folder, NameOfPath(m_Target));
-            if (system.Link(m_Target, self, hidden) != 0)
-            {
-                if (errno != EEXIST)
-                    error = errno;
-                continue;
-            }
-            if (system.Rename(m_Target, hidden, m_Target) != 0)
-            {
-                error = errno;
-                unlink(hidden.c_str());
-            }
-            else
-                linked = true;
-        }
-        if (!linked && error == 0)
-            error = EEXIST;
     }
-    else if (m_Options.replace)
+    if (error == 0 && !m_Temporary.empty())
     {
-        if (system.Rename(m_Target, m_Temporary, m_Target) != 0)
+        // The one step that swaps the contents (or, where none may be
+        // replaced, puts the new file under a name no file has).
+        if (m_Options.replace ? PutUnder(system.Rename(m_Target, m_Temporary, m_Target), m_Target, m_File) != 0
+                              : PutUnder(system.Link(m_Target, m_Temporary, m_Target), m_Target, m_File) != 0)
             error = errno;
     }
-    else if (system.Link(m_Target, m_Temporary, m_Target) != 0)
-        error = errno;
     if (error != 0)
         return NotMade(error);
     if (!m_Temporary.empty() && !m_Options.replace)
-        unlink(m_Temporary.c_str());
+        system.Remove(m_Target, m_Temporary);
     m_Temporary.clear();
     // The new name reaches the disk before the save counts as made; a
     // folder that could not be synced leaves the new file in place all
     // the same, and says so.
     const int folderError = SyncFolder(m_Target, m_Folder, m_File);
-    close(m_File);
+    // The content is on the disk already: what the close says changes
+    // nothing of it.
+    system.Close(m_Target, m_File);
     m_File = -1;
     if (folderError != 0)
     {
@@ -567,11 +599,12 @@ DurableResult DurableFile::Complete()
 
 void DurableFile::Discard()
 {
+    DurableFileSystem& system = GetDurableFileSystem();
     if (m_File >= 0)
-        close(m_File);
+        system.Close(m_Target, m_File);
     m_File = -1;
     if (!m_Temporary.empty())
-        unlink(m_Temporary.c_str());
+        system.Remove(m_Target, m_Temporary);
     m_Temporary.clear();
 }
 
@@ -595,11 +628,6 @@ DurableResult SaveDurableFile(const std::string& path, const void* data, size_t 
 int WriteDurableFile(const std::string& path, const void* data, size_t size, const DurableFileOptions& options)
 {
     return SaveDurableFile(path, data, size, options).Error();
-}
-
-void SetDurableFileUnnamedFiles(bool use)
-{
-    gUnnamedFiles.store(use);
 }
 
 void RemoveStaleHiddenFiles(const std::string& folder)

@@ -97,9 +97,6 @@ struct DurableFileOptions
     mode_t makeFolders = 0;
     // False: a file already at the path is not replaced (EEXIST).
     bool replace = true;
-    // Test seam: the function the bytes are written with (the layer's
-    // Write when null).
-    ssize_t (*write)(int fd, const void* data, size_t size) = nullptr;
     // Asked once the new content is on the disk, just before it is put
     // under the name (the last step but the swap itself): 0 to go on,
     // EEXIST when another program's file is there now (nothing is put in
@@ -137,6 +134,9 @@ public:
 private:
     int Fail(int error);
     DurableResult NotMade(int error);
+    // The open unnamed file (SELF: its /proc path) under a new hidden name
+    // beside the target: 0 or the errno.
+    int LinkHidden(const std::string& self, std::string& hidden);
 
     DurableFileOptions m_Options;
     std::string m_Target;
@@ -148,10 +148,6 @@ private:
     bool m_Replaces = false;
     int m_Error = 0;
 };
-
-// Test seam: saves are made as on a file system without unnamed files
-// (a hidden name beside the file from the start) when false.
-void SetDurableFileUnnamedFiles(bool use);
 
 // Removes what killed saves of any file left in FOLDER: hidden names the
 // writer made (their last letters check the rest, so no name a person gave

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int DurableFileSystem::OpenUnnamed(const std::string&, const std::string& folder)
@@ -18,6 +19,11 @@ int DurableFileSystem::OpenNew(const std::string&, const std::string& path)
 ssize_t DurableFileSystem::Write(const std::string&, int file, const void* data, size_t size)
 {
     return write(file, data, size);
+}
+
+ssize_t DurableFileSystem::Read(const std::string&, int file, void* data, size_t size)
+{
+    return read(file, data, size);
 }
 
 int DurableFileSystem::Sync(const std::string&, int file)
@@ -50,6 +56,21 @@ int DurableFileSystem::SyncFileSystem(const std::string&, int file)
     return syncfs(file);
 }
 
+int DurableFileSystem::MakeFolder(const std::string&, const std::string& folder, mode_t mode)
+{
+    return mkdir(folder.c_str(), mode);
+}
+
+int DurableFileSystem::Remove(const std::string&, const std::string& path)
+{
+    return unlink(path.c_str());
+}
+
+int DurableFileSystem::Close(const std::string&, int file)
+{
+    return close(file);
+}
+
 namespace durable_file_system
 {
     DurableFileSystem gSystem;
@@ -69,6 +90,7 @@ void SetDurableFileSystem(DurableFileSystem* layer)
 
 const char* DurableFileStepName(DurableFileStep step)
 {
-    static const char* const kNames[] = {"open", "write", "sync", "link", "rename", "folder open", "folder sync"};
+    static const char* const kNames[] = {"open",        "write",       "sync",   "link",  "rename",
+                                         "folder open", "folder sync", "folder make", "remove", "close"};
     return step >= 0 && step < kDurableStepCount ? kNames[step] : "?";
 }

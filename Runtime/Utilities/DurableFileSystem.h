@@ -20,6 +20,9 @@ public:
     // writing; never one already there.
     virtual int OpenNew(const std::string& target, const std::string& path);
     virtual ssize_t Write(const std::string& target, int file, const void* data, size_t size);
+    // A stored file's bytes read (its owner's read, and the look at the
+    // name before a save): not a step of the save itself.
+    virtual ssize_t Read(const std::string& target, int file, void* data, size_t size);
     // The file's content to the disk.
     virtual int Sync(const std::string& target, int file);
     // A second name TO for FROM (a path of /proc/self/fd for an unnamed
@@ -35,6 +38,17 @@ public:
     // The whole file system FILE is on to the disk: the folder's sync by the
     // way of the file just put in it, where the folder cannot be opened.
     virtual int SyncFileSystem(const std::string& target, int file);
+    // A folder on the way to the target, made with MODE (EEXIST when one is
+    // there).
+    virtual int MakeFolder(const std::string& target, const std::string& folder, mode_t mode);
+    // A name the save made and no longer needs (its hidden name).
+    virtual int Remove(const std::string& target, const std::string& path);
+    // A file or folder the save opened, closed.
+    virtual int Close(const std::string& target, int file);
+    // Whether a new file is made unnamed (OpenUnnamed) where the file system
+    // has such files; false: under a hidden name from its start, as where it
+    // has none.
+    virtual bool UnnamedFiles() const { return true; }
 };
 
 // The layer the writer uses now (the system's own unless a test set one).
@@ -54,6 +68,9 @@ enum DurableFileStep
     kDurableStepRename,     // the hidden name over the file it replaces
     kDurableStepOpenFolder, // the folder opened to be synced
     kDurableStepSyncFolder, // the folder's new name to the disk
+    kDurableStepMakeFolder, // a missing folder on the way made (before the open)
+    kDurableStepRemove,     // a hidden name the save no longer needs removed
+    kDurableStepClose,      // a file or folder the save opened closed
     kDurableStepCount
 };
 const char* DurableFileStepName(DurableFileStep step);

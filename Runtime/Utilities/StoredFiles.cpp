@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/StoredFiles.h"
+#include "Runtime/Utilities/DurableFileSystem.h"
 #include "Runtime/Threads/StartThread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -200,15 +201,6 @@ namespace stored_files
                 options.beforeSwap = [&job, existed, &known] { return CompareWithLastKnown(job.path, existed, known); };
             result = SaveDurableFile(job.path, job.bytes.data(), job.bytes.size(), options);
         }
-        // What is under the name decides what is last known: a step said to
-        // fail after the swap had gone through (a file system that answers
-        // an error for a rename it made) leaves the new bytes there.
-        if (watched && result.outcome == kDurableNotMade)
-        {
-            std::string now;
-            if (ReadStoredFile(job.path, now) == 0 && now == job.bytes && !(existed && now == known))
-                result.outcome = kDurableInPlace;
-        }
 
         std::unique_lock<std::mutex> lock(writer.mutex);
         StoredFile& file = writer.files[job.path];
@@ -239,8 +231,8 @@ namespace stored_files
             writer.unsaid.push_back({job.path, error, outcome});
         file.state = now;
         file.error = error;
-        // The last known bytes follow the name: in place, the new ones.
-        if (result.InPlace() && file.watched)
+        // The last known bytes follow the name: stored, the new ones.
+        if (IsStoredOutcome(outcome) && file.watched)
         {
             file.existed = true;
             file.bytes = job.bytes;
@@ -376,13 +368,13 @@ namespace stored_files
         case kStoredFileKept:
             return "Did not save " + path + ": another program changed it while the game ran; it is kept as it is";
         case kStoredFileInPlace:
-            return "Saved " + path + " but could not force its folder to the disk: " + StoredFileError(report.error) +
+            return "Saved " + path + " but could not force its folder to the disk: " + StoredFileSaveError(report.error) +
                    (atExit ? "" : "; it is saved again at the next save");
         case kStoredFileUnreadable:
             return "Could not read " + path + ": " + StoredFileError(report.error) + "; it is kept as it is";
         case kStoredFileFailed: break;
         }
-        return "Could not save " + path + ": " + StoredFileError(report.error) + (atExit ? "" : "; it is tried again at the next save");
+        return "Could not save " + path + ": " + StoredFileSaveError(report.error) + (atExit ? "" : "; it is tried again at the next save");
     }
 
     bool IsKept(const BackgroundWriter& writer, const std::string& key)
@@ -553,7 +545,7 @@ bool IsReplacedStoredFile(const std::string& path)
     return stored_files::StateOf(path).outcome == kStoredFileKept;
 }
 
-int ReadStoredFile(const std::string& path, std::string& bytes, size_t largest, ssize_t (*reader)(int, void*, size_t))
+int ReadStoredFile(const std::string& path, std::string& bytes, size_t largest)
 {
     bytes.clear();
     // Not waiting in the open: a pipe with no writer, a device that
@@ -572,7 +564,7 @@ int ReadStoredFile(const std::string& path, std::string& bytes, size_t largest, 
     char buffer[65536];
     while (error == 0)
     {
-        const ssize_t n = reader ? reader(file, buffer, sizeof buffer) : read(file, buffer, sizeof buffer);
+        const ssize_t n = GetDurableFileSystem().Read(path, file, buffer, sizeof buffer);
         if (n > 0)
             bytes.append(buffer, size_t(n));
         else if (n == 0)
@@ -595,6 +587,11 @@ std::string StoredFileError(int error)
         return "it is not a regular file (a pipe, a device or a socket)";
     if (error == EFBIG)
         return "it is larger than any the game writes";
+    return std::strerror(error);
+}
+
+std::string StoredFileSaveError(int error)
+{
     return std::strerror(error);
 }
 

@@ -19,13 +19,15 @@
 // LARGEST: 0, or the errno (ENOENT: not there; EISDIR: a folder; EINVAL:
 // not a regular file (a pipe, a device, a socket); EFBIG: larger). Never
 // waits for a writer or a device: the game reads its stored files as it
-// starts, and a pipe or /dev/zero in their place would hold it there.
-// READ stands in for read(2) when given (a test seam).
+// starts, and a pipe or /dev/zero in their place would hold it there. Read
+// through the file-system layer (DurableFileSystem.h).
 const size_t kLargestStoredFile = size_t(16) << 20;
-int ReadStoredFile(const std::string& path, std::string& bytes, size_t largest = kLargestStoredFile,
-                   ssize_t (*read)(int fd, void* data, size_t size) = nullptr);
+int ReadStoredFile(const std::string& path, std::string& bytes, size_t largest = kLargestStoredFile);
 // The reason a read of a stored file failed, as a line says it.
 std::string StoredFileError(int error);
+// The reason a save of one failed: the system's own words (a write refused
+// as too large is the file system's limit, not a file the game did not write).
+std::string StoredFileSaveError(int error);
 
 // What a save of a stored file came to, as its caller, the log and the
 // player are told: one value for each thing the files can hold. A caller
@@ -44,8 +46,17 @@ enum StoredFileOutcome
     kStoredFileUnreadable, // there but could not be read: its owner saves nothing over it
     kStoredFileKept,       // another program's bytes are there: kept, no save made over them
 };
+// The one reading of "stored" for every caller: the save is in place under
+// the file's name (on the disk, or with only its folder's change not yet).
+// A note of what the other file is still to get goes only on it; a save is
+// said "not saved" only without it.
+inline bool IsStoredOutcome(StoredFileOutcome outcome)
+{
+    return outcome == kStoredFileSaved || outcome == kStoredFileInPlace;
+}
 // The word a script reads for each ("made", "in place", "failed",
-// "unreadable", "kept").
+// "unreadable", "kept"), which the game reads back as one value
+// (SaveAnswers.Parse).
 const char* StoredFileOutcomeWord(StoredFileOutcome outcome);
 
 // Saves of stored data, written on a writer thread of their own so that the

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -85,10 +86,10 @@ TEST_F(DurableFileTest, AFailedWriteLeavesTheOldFileAndNothingElse)
 {
     const std::string path = folder + "/store";
     ASSERT_EQ(0, WriteDurableFile(path, "old", 3));
-    DurableFileOptions failing;
-    failing.write = FailHalfWay;
+    SetDurableFileWriteFunction(FailHalfWay);
     const std::string bytes(10000, 'n');
-    EXPECT_EQ(ENOSPC, WriteDurableFile(path, bytes.data(), bytes.size(), failing));
+    EXPECT_EQ(ENOSPC, WriteDurableFile(path, bytes.data(), bytes.size()));
+    SetDurableFileWriteFunction(nullptr);
     EXPECT_EQ("old", Read(path));
     EXPECT_EQ(std::set<std::string>{"store"}, Entries());
     {
@@ -123,14 +124,13 @@ TEST_F(DurableFileTest, AKillWhileWritingLeavesNothingBehind)
     const pid_t child = fork();
     if (child == 0)
     {
-        DurableFileOptions dying;
-        dying.write = [](int fd, const void* data, size_t size) -> ssize_t {
+        SetDurableFileWriteFunction([](int fd, const void* data, size_t size) -> ssize_t {
             (void)!write(fd, data, size / 2);
             kill(getpid(), SIGKILL);
             return -1;
-        };
+        });
         const std::string bytes(10000, 'n');
-        WriteDurableFile(path, bytes.data(), bytes.size(), dying);
+        WriteDurableFile(path, bytes.data(), bytes.size());
         _exit(0);
     }
     int status = 0;
@@ -203,8 +203,8 @@ inline namespace durable_file_tests
 // of another file does not (it would be written before it).
 TEST_F(DurableFileTest, BackgroundSavesKeepTheirOrderAndCloseOnesAreWrittenOnce)
 {
-    DurableFileOptions options;
-    options.write = Recording;
+    SetDurableFileWriteFunction(Recording);
+    const DurableFileOptions options;
     const std::string a = folder + "/a", b = folder + "/b";
     {
         std::lock_guard<std::mutex> lock(gGate);
@@ -231,6 +231,7 @@ TEST_F(DurableFileTest, BackgroundSavesKeepTheirOrderAndCloseOnesAreWrittenOnce)
     EXPECT_EQ((std::vector<std::string>{"a1", "b1", "a3"}), gWritten);
     for (const std::thread::id& id : gThreads)
         EXPECT_NE(std::this_thread::get_id(), id) << "a save was written on the caller's thread";
+    SetDurableFileWriteFunction(nullptr);
     EXPECT_EQ("a3", Read(a));
     EXPECT_EQ("b1", Read(b));
 }
@@ -239,8 +240,8 @@ TEST_F(DurableFileTest, BackgroundSavesKeepTheirOrderAndCloseOnesAreWrittenOnce)
 // again once a save goes through; meanwhile its store is told to save again.
 TEST_F(DurableFileTest, AFailingSaveIsReportedOnceAndAgainWhenItRecovers)
 {
-    DurableFileOptions options;
-    options.write = Recording;
+    SetDurableFileWriteFunction(Recording);
+    const DurableFileOptions options;
     const std::string a = folder + "/a";
     {
         std::lock_guard<std::mutex> lock(gGate);
@@ -264,6 +265,7 @@ TEST_F(DurableFileTest, AFailingSaveIsReportedOnceAndAgainWhenItRecovers)
     EXPECT_FALSE(HasFailedBackgroundSave(a));
     EXPECT_EQ("better", Read(a));
     EXPECT_EQ((std::vector<std::pair<std::string, int>>{{a, ENOSPC}, {a, 0}}), gChanges);
+    SetDurableFileWriteFunction(nullptr);
     std::lock_guard<std::mutex> lock(gGate);
     gFailing.clear();
 }
@@ -682,6 +684,9 @@ TEST_F(DurableFileTest, AWriteSaysWhatItDidByTheStepThatFailed)
         {kDurableStepRename, EIO, kDurableNotMade, "old"},        {kDurableStepOpenFolder, EIO, kDurableInPlace, "new"},
         {kDurableStepSyncFolder, EIO, kDurableInPlace, "new"},    {kDurableStepSyncFolder, ENOSPC, kDurableInPlace, "new"},
         {kDurableStepOpenFolder, EMFILE, kDurableMade, "new"},    {kDurableStepCount, 0, kDurableMade, "new"},
+        // The content on the disk before the close: what it says changes
+        // nothing.
+        {kDurableStepClose, EIO, kDurableMade, "new"},
     };
     const std::string path = folder + "/store";
     SetDurableFileFaultHook(FailOneStep);
@@ -702,6 +707,22 @@ TEST_F(DurableFileTest, AWriteSaysWhatItDidByTheStepThatFailed)
         EXPECT_EQ(c.outcome == kDurableMade ? 0 : c.error, WriteDurableFile(path, "new", 3)) << what;
     }
     SetDurableFileFaultHook(nullptr);
+
+    // A folder on the way that cannot be made: nothing is made, and the
+    // save says why.
+    DurableFileOptions making;
+    making.makeFolders = 0700;
+    gFailingStep = kDurableStepMakeFolder;
+    gFailingError = EACCES;
+    SetDurableFileFaultHook(FailOneStep);
+    const DurableResult unmade = SaveDurableFile(folder + "/on/the/way/store", "new", 3, making);
+    SetDurableFileFaultHook(nullptr);
+    EXPECT_EQ(kDurableNotMade, unmade.outcome);
+    EXPECT_EQ(EACCES, unmade.error);
+    EXPECT_EQ(std::set<std::string>{"store"}, Entries());
+    EXPECT_EQ(kDurableMade, SaveDurableFile(folder + "/on/the/way/store", "new", 3, making).outcome);
+    EXPECT_EQ("new", Read(folder + "/on/the/way/store"));
+    (void)!system(("rm -rf '" + folder + "/on'").c_str());
 
     // The check before the swap: another program's file now (not made,
     // nothing left), a failure to look (not made), or go on.
@@ -835,4 +856,145 @@ TEST_F(DurableFileTest, AChangeMadeWhileASaveIsWrittenIsKept)
         for (const std::string& name : Entries())
             EXPECT_NE('.', name[0]) << inPlace << ": left " << name;
     }
+}
+
+// A file system that makes a link or a rename and then answers an error for
+// it: the new file is under the name, and the save is said as what it is
+// (made once its folder is on the disk), never as not saved, however often
+// it happens and whether the bytes are new or the same as the last ones.
+// Told by the file under the name being the save's own, not by its bytes.
+inline namespace durable_file_tests
+{
+    DurableFileStep gAnsweredAfter = kDurableStepCount;
+    int AnswerErrorAfter(DurableFileStep step, const std::string&)
+    {
+        return step == gAnsweredAfter ? EIO : 0;
+    }
+}
+
+TEST_F(DurableFileTest, ASwapThatWentThroughIsInPlaceWhateverItAnswered)
+{
+    for (const bool unnamed : {true, false})
+        for (const bool replaces : {true, false})
+            for (const DurableFileStep step : {kDurableStepLink, kDurableStepRename})
+            {
+                const std::string what = std::string(unnamed ? "unnamed" : "named") + " temporary, " +
+                                         (replaces ? "replacing" : "new") + ", " + DurableFileStepName(step);
+                SetDurableFileUnnamedFiles(unnamed);
+                const std::string path = folder + "/file";
+                unlink(path.c_str());
+                if (replaces)
+                {
+                    ASSERT_EQ(0, WriteDurableFile(path, "old", 3));
+                }
+                gAnsweredAfter = step;
+                SetDurableFileFaultHook(nullptr, AnswerErrorAfter);
+                const DurableResult result = SaveDurableFile(path, "new", 3);
+                SetDurableFileFaultHook(nullptr);
+                EXPECT_EQ("new", Read(path)) << what;
+                // A step the save did not take answers nothing: only those it
+                // took count.
+                EXPECT_EQ(kDurableMade, result.outcome) << what << ": " << strerror(result.error);
+                EXPECT_EQ(std::set<std::string>{"file"}, Entries()) << what;
+            }
+    SetDurableFileUnnamedFiles(true);
+
+    // A stored file whose every rename answers EIO after it went through:
+    // each save, new bytes or the same again, is said saved, and no report
+    // says otherwise.
+    static std::vector<StoredFileReport> reports;
+    reports.clear();
+    SetBackgroundSaveHandler([](const StoredFileReport& report) { reports.push_back(report); });
+    const std::string path = folder + "/prefs";
+    std::ofstream(path) << "v1";
+    const std::string read = "v1";
+    WatchStoredFile(path, &read);
+    std::vector<StoredFileOutcome> told;
+    const StoredFileAnswer answer = [&told](StoredFileOutcome outcome, int) { told.push_back(outcome); };
+    gAnsweredAfter = kDurableStepRename;
+    SetDurableFileFaultHook(nullptr, AnswerErrorAfter);
+    for (const char* bytes : {"v2", "v2", "v3"})
+    {
+        SaveFileInBackground(path, bytes, DurableFileOptions(), answer);
+        WaitForBackgroundSaves();
+        EXPECT_EQ(bytes, Read(path));
+        EXPECT_FALSE(HasFailedBackgroundSave(path)) << bytes;
+    }
+    SetDurableFileFaultHook(nullptr);
+    SetBackgroundSaveHandler(nullptr);
+    EXPECT_EQ((std::vector<StoredFileOutcome>{kStoredFileSaved, kStoredFileSaved, kStoredFileSaved}), told);
+    std::vector<std::string> lines;
+    for (const StoredFileReport& report : reports)
+        lines.push_back(BackgroundSaveLine(report));
+    EXPECT_EQ(std::vector<std::string>{}, lines);
+    EXPECT_FALSE(IsReplacedStoredFile(path));
+}
+
+// A write the file system refuses as too large is said in the system's
+// words; a file read too large keeps the read's.
+TEST_F(DurableFileTest, AWriteTooLargeIsSaidInTheSystemsWords)
+{
+    const std::string path = folder + "/store";
+    gFailingStep = kDurableStepWrite;
+    gFailingError = EFBIG;
+    static std::vector<StoredFileReport> reports;
+    reports.clear();
+    SetBackgroundSaveHandler([](const StoredFileReport& report) { reports.push_back(report); });
+    SetDurableFileFaultHook(FailOneStep);
+    SaveFileInBackground(path, "new");
+    WaitForBackgroundSaves();
+    SetDurableFileFaultHook(nullptr);
+    SetBackgroundSaveHandler(nullptr);
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_EQ("Could not save " + StoredFileKey(path) + ": File too large; it is tried again at the next save",
+              BackgroundSaveLine(reports[0]));
+    EXPECT_EQ("File too large", StoredFileSaveError(EFBIG));
+    EXPECT_EQ("it is larger than any the game writes", StoredFileError(EFBIG));
+    WaitForBackgroundSaves();
+}
+
+// The last look at the name (the caller's check) comes after every step
+// but the swap: a file replaced has only its rename left after it, so a
+// change another program makes is replaced only within the rename itself.
+inline namespace durable_file_tests
+{
+    std::vector<std::string> gSteps;
+    int RecordStep(DurableFileStep step, const std::string&)
+    {
+        gSteps.push_back(DurableFileStepName(step));
+        return 0;
+    }
+}
+
+TEST_F(DurableFileTest, OnlyTheSwapComesAfterTheLastLook)
+{
+    for (const bool unnamed : {true, false})
+        for (const bool replaces : {true, false})
+        {
+            const std::string what = std::string(unnamed ? "unnamed" : "named") + (replaces ? ", replacing" : ", new");
+            SetDurableFileUnnamedFiles(unnamed);
+            const std::string path = folder + "/file";
+            unlink(path.c_str());
+            if (replaces)
+            {
+                ASSERT_EQ(0, WriteDurableFile(path, "old", 3));
+            }
+            gSteps.clear();
+            DurableFileOptions options;
+            options.beforeSwap = [] {
+                gSteps.push_back("look");
+                return 0;
+            };
+            SetDurableFileFaultHook(RecordStep);
+            EXPECT_EQ(kDurableMade, SaveDurableFile(path, "new", 3, options).outcome) << what;
+            SetDurableFileFaultHook(nullptr);
+            const auto look = std::find(gSteps.begin(), gSteps.end(), "look");
+            ASSERT_NE(gSteps.end(), look) << what;
+            const std::string swap = !unnamed || replaces ? "rename" : "link";
+            // The folder's handle and the file closed last.
+            EXPECT_EQ((std::vector<std::string>{swap, "folder open", "folder sync", "close", "close"}),
+                      std::vector<std::string>(look + 1, gSteps.end()))
+                << what;
+        }
+    SetDurableFileUnnamedFiles(true);
 }

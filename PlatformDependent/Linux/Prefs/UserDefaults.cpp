@@ -174,8 +174,6 @@ namespace
         return true;
     }
 
-    UserDefaultsWriteFunction gWriteFunction = nullptr;
-    UserDefaultsReadFunction gReadFunction = nullptr;
 }
 
 UserDefaults::UserDefaults(std::string filePath)
@@ -195,7 +193,7 @@ void UserDefaults::LoadIfNeeded()
 void UserDefaults::Load()
 {
     std::string data;
-    if (const int error = ReadStoredFile(m_FilePath, data, kLargestStoredFile, gReadFunction))
+    if (const int error = ReadStoredFile(m_FilePath, data))
     {
         if (error != ENOENT)
             KeepUnreadable(error);
@@ -340,7 +338,6 @@ void UserDefaults::SynchronizeInBackground()
         return;
     DurableFileOptions options;
     options.makeFolders = 0700;
-    options.write = gWriteFunction;
     SaveFileInBackground(m_FilePath, Serialize(m_Values), options);
     m_Dirty = false;
 }
@@ -464,12 +461,3 @@ void SetUserDefaultsFolder(const std::string& folder)
     gFolderOverride = folder;
 }
 
-void SetUserDefaultsWriteFunction(UserDefaultsWriteFunction function)
-{
-    gWriteFunction = function;
-}
-
-void SetUserDefaultsReadFunction(UserDefaultsReadFunction function)
-{
-    gReadFunction = function;
-}

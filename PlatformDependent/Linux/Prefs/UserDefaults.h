@@ -112,9 +112,3 @@ UserDefaults& GetStandardUserDefaults();
 void SetUserDefaultsProductName(const std::string& product);
 void SetUserDefaultsFolder(const std::string& folder);
 
-// Test seam: the function the store writes its bytes with (default write(2)).
-typedef ssize_t (*UserDefaultsWriteFunction)(int fd, const void* data, size_t size);
-void SetUserDefaultsWriteFunction(UserDefaultsWriteFunction function);
-// Test seam: the function the store reads its file with (default read(2)).
-typedef ssize_t (*UserDefaultsReadFunction)(int fd, void* data, size_t size);
-void SetUserDefaultsReadFunction(UserDefaultsReadFunction function);

@@ -260,8 +260,13 @@ public class MenuScreensCheck : SceneCheck
               !PlayerPrefs.HasKey(GameConstants.VibrationKey), "the preferences are deleted");
         string heldCalls = Calls();
         Check(settings.busyIndicator.IsShown() && !heldCalls.Contains("Done"), "no box while the store has not answered");
-        _pluginTestControl("saves");
-        yield return Frames(3);
+        // The store hears of the reset once the preferences answered that
+        // they hold its note: each save written before the next frame.
+        for (int i = 0; i < 10 && settings.busyIndicator.IsShown(); i++)
+        {
+            _pluginTestControl("saves");
+            yield return null;
+        }
         CheckEqual(-1L, PrefsFile.StoredInt(GameConstants.SoundMutedPref), "and gone from the file");
         // The switches show what the next start reads: everything on.
         CheckEqual("SOUND ON", settings.soundEntry.button.Text, "after the reset the sound shows on");

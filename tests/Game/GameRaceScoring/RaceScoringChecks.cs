@@ -471,10 +471,14 @@ public class RaceScoringChecks : SceneCheck
         if (burst != null)
             CheckEqual(0f, Vector3.Distance(vehicle.transform.position + new Vector3(0, 1.2f, 0) - vehicle.transform.forward * 1.5f, burst.transform.position), 1e-4f, "the orb burst above and behind the vehicle");
 
-        // The store answers a report once its writer has written it.
-        _pluginTestControl("saves");
-        for (int i = 0; i < 3 && m_Reported.Count < 2; i++)
+        // The store hears of the race once the preferences answered that
+        // they hold its note, and answers a report once its writer has
+        // written it: each save written before the next frame.
+        for (int i = 0; i < 5 && m_Reported.Count < 2; i++)
+        {
+            _pluginTestControl("saves");
             yield return null;
+        }
         Check(m_Reported.Count == 2 && m_Reported[0] == vehicleKey && m_Reported[1] == GameConstants.LeaderboardCategory,
               "both leaderboards have it before the results (" + string.Join(",", m_Reported.ToArray()) + ")");
 

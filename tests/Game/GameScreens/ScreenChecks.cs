@@ -401,8 +401,13 @@ public class ScreenChecks : SceneCheck
         yield return Frames(25);
         Check(waitPanel.IsShown(), "and stays while the store has not answered");
         Check(!_pluginTestControl("calls").Contains("ShowAlertWithTitleMessageAndButton("), "no box says anything of the reset yet");
-        _pluginTestControl("saves");
-        yield return Frames(3);
+        // The store hears of the reset once the preferences answered that
+        // they hold its note: each save written before the next frame.
+        for (int i = 0; i < 10 && waitPanel.IsShown(); i++)
+        {
+            _pluginTestControl("saves");
+            yield return null;
+        }
         Check(!waitPanel.IsShown(), "the panel goes once the store has answered");
         TextTable resetTexts = TextTable.Instance;
         ReadBox(_pluginTestControl("calls"));
@@ -432,7 +437,13 @@ public class ScreenChecks : SceneCheck
         _pluginTestControl("fail reportScoreDidFinish");
         _pluginTestControl("fail resetAchievementsDidFinish");
         GameRecord.EndRace(2100, GameConstants.VehicleIdentifiers[0]);
-        yield return Frames(2);
+        // Its note stored, its reports handed and refused: each save
+        // written before the next frame.
+        for (int i = 0; i < 3; i++)
+        {
+            _pluginTestControl("saves");
+            yield return null;
+        }
         CheckEqual(GameConstants.VehicleIdentifiers[0], PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, ""),
                    "a race the store refused keeps its note");
         CheckEqual(2100L, PrefsFile.StoredInt(GameConstants.UnreportedScorePref), "stored with its score");
@@ -440,7 +451,13 @@ public class ScreenChecks : SceneCheck
         // noted beside it, and the next start reports both, each to its
         // vehicle's leaderboard and to the game's, then clears the notes.
         GameRecord.EndRace(1800, GameConstants.VehicleIdentifiers[1]);
-        yield return Frames(2);
+        // Its note stored, its reports handed and refused: each save
+        // written before the next frame.
+        for (int i = 0; i < 3; i++)
+        {
+            _pluginTestControl("saves");
+            yield return null;
+        }
         CheckEqual(GameConstants.VehicleIdentifiers[0] + "=2100", PlayerPrefs.GetString(GameConstants.UnreportedEarlierPref, ""),
                    "a second race the store refused keeps the first's note beside its own");
         CheckEqual(GameConstants.VehicleIdentifiers[1], PlayerPrefs.GetString(GameConstants.UnreportedBoardPref, ""), "and notes itself");
@@ -475,8 +492,12 @@ public class ScreenChecks : SceneCheck
         CheckEqual("Progress not reset", m_BoxTitle, "on a full disk the box does not say the progress is reset");
         CheckEqual("Preferences not written.\n\nStore not reset either.", m_BoxMessage, "it says which file did not take it");
         _pluginTestControl("disk freed");
-        _pluginTestControl("saves");
-        yield return Frames(3);
+        // The preferences take it at their next save; then the store.
+        for (int i = 0; i < 10 && PrefsFile.StoredInt(GameConstants.UnfinishedResetPref) != 0; i++)
+        {
+            _pluginTestControl("saves");
+            yield return null;
+        }
         CheckEqual(0L, PrefsFile.StoredInt(GameConstants.UnfinishedResetPref), "the disk freed, the reset is stored and its note cleared");
 
         // Another program's store: a score and a reset it refused are

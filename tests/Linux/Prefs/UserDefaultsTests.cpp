@@ -1,5 +1,6 @@
 #include "PlatformDependent/Linux/Prefs/UserDefaults.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "tests/Support/DurableFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,13 @@ inline namespace user_defaults_tests
             path = folder + "/prefs";
             gErrors.clear();
             SetLogPreprocessCallback(Record);
-            SetUserDefaultsWriteFunction(nullptr);
+            SetDurableFileWriteFunction(nullptr);
         }
         void TearDown() override
         {
             SetLogPreprocessCallback(nullptr);
-            SetUserDefaultsWriteFunction(nullptr);
-            SetUserDefaultsReadFunction(nullptr);
+            SetDurableFileWriteFunction(nullptr);
+            SetDurableFileReadFunction(nullptr);
             std::string cmd = "rm -rf '" + folder + "'";
             (void)system(cmd.c_str());
         }
@@ -146,7 +147,7 @@ TEST_F(UserDefaultsTest, ACrashWhileWritingKeepsThePreviousStore)
         UserDefaults d(path);
         d.SetInteger("level", 43);
         d.SetString("extra", std::string(10000, 'x'));
-        SetUserDefaultsWriteFunction([](int fd, const void* data, size_t size) -> ssize_t {
+        SetDurableFileWriteFunction([](int fd, const void* data, size_t size) -> ssize_t {
             (void)!write(fd, data, size / 2);
             _exit(9);
         });
@@ -167,7 +168,7 @@ TEST_F(UserDefaultsTest, AFailedWriteIsReportedKeepsTheFileAndIsRetried)
     std::string before = ReadFile(path);
 
     d.SetInteger("level", 43);
-    SetUserDefaultsWriteFunction([](int, const void*, size_t) -> ssize_t { errno = ENOSPC; return -1; });
+    SetDurableFileWriteFunction([](int, const void*, size_t) -> ssize_t { errno = ENOSPC; return -1; });
     EXPECT_FALSE(d.Synchronize());
     // The writer's report (once, as for every stored file) and the caller's.
     ASSERT_EQ(2u, gErrors.size());
@@ -177,7 +178,7 @@ TEST_F(UserDefaultsTest, AFailedWriteIsReportedKeepsTheFileAndIsRetried)
     EXPECT_EQ(std::vector<std::string>{"prefs"}, FolderEntries()) << "temporary file left behind";
     EXPECT_EQ(43, d.ObjectForKey("level")->integer);
 
-    SetUserDefaultsWriteFunction(nullptr);
+    SetDurableFileWriteFunction(nullptr);
     EXPECT_TRUE(d.Synchronize());
     UserDefaults reread(path);
     EXPECT_EQ(43, reread.ObjectForKey("level")->integer);
@@ -192,10 +193,10 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverWrittenOver)
     }
     std::string before = ReadFile(path);
 
-    SetUserDefaultsReadFunction([](int, void*, size_t) -> ssize_t { errno = EIO; return -1; });
+    SetDurableFileReadFunction([](int, void*, size_t) -> ssize_t { errno = EIO; return -1; });
     UserDefaults d(path);
     EXPECT_TRUE(d.GetKeys().empty());
-    SetUserDefaultsReadFunction(nullptr);
+    SetDurableFileReadFunction(nullptr);
     ASSERT_EQ(1u, gErrors.size());
     EXPECT_NE(std::string::npos, gErrors[0].find("Could not read the player preferences")) << gErrors[0];
 
