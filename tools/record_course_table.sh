@@ -5,7 +5,12 @@
 # unreadable, or the service refusing, by a kill after each step or the
 # window closed as the box shows, with a fast and a slow writer. Arguments
 # go to the table (--only TEXT, --list). Needs Mono's mcs and mono.
+#
+#   tools/record_course_table.sh [--only TEXT] [--list]
 set -e
+case ${1:-} in
+  -h|--help) echo "usage: tools/record_course_table.sh [--only TEXT] [--list]"; sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

@@ -16,8 +16,10 @@ changed in a start of their own: five player starts in all.
            for LoadFile the assembly's own name made a byte that is no
            UTF-8, so the refusal's own words carry it; for raw bytes with
            symbols the symbol bytes' header; for the module the module
-           file), and the record made after the change, so that it vouches
-           for the damaged bytes and the check alone refuses them;
+           file); the record made after the change refuses it (the data
+           tool reads every assembly whole before it vouches for one), so
+           the changed files go out of the folder's record and the player's
+           check alone refuses them;
   record   each file intact but not the recorded one (bytes added after its
            end): the record refuses it wherever the player reads the file
            (raw bytes are the script's own: they run).
@@ -144,7 +146,17 @@ def prepare(args, state, folder, routes):
     if state == "damaged":
         made = subprocess.run([args.vexel_data, "record", "--out", data], capture_output=True, text=True)
         if made.returncode != 0:
-            return data, "the record was not made: " + made.stdout + made.stderr
+            changed = [path for route, path, _ in ROUTES if route in routes]
+            said = made.stdout + made.stderr
+            # Refused for the changed files alone, each named.
+            blamed = [line for line in said.splitlines() if "refused" in line]
+            if not blamed or any(not any(path in line for path in changed) for line in blamed):
+                return data, "the record was refused for a file not changed: " + said
+            record = os.path.join(data, "dataRecord")
+            with open(record) as f:
+                lines = f.readlines()
+            with open(record, "w") as f:
+                f.writelines(line for line in lines if line.split()[-1] not in changed or line.startswith("#"))
     return data, None
 
 

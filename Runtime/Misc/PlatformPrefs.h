@@ -38,3 +38,6 @@ void SynchronizePlatformPrefs();
 // The product whose store the calls reach from now on (the store of the
 // previous one is written out first).
 void SetPlatformPrefsProductName(const std::string& product);
+// The platform's folder for what can be made again, for one product or one
+// kind of cache (a verdict kept so that it need not be asked again).
+std::string GetPlatformCachesFolder(const std::string& name);

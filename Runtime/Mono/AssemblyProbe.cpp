@@ -5,7 +5,7 @@
 #include "Runtime/Utilities/DataRecord.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
-#include "PlatformDependent/Linux/Prefs/UserDefaults.h"
+#include "Runtime/Misc/PlatformPrefs.h"
 
 #include <mono/metadata/row-indexes.h>
 
@@ -196,7 +196,7 @@ std::string AssemblyVerdictFolder()
 {
     // The cache home's, beside the products' caches: a verdict is of the
     // bytes, whichever product's folder holds them.
-    return GetUserCachesFolder("assembly-verdicts");
+    return GetPlatformCachesFolder("assembly-verdicts");
 }
 
 AssemblyProbeVerdict ProbeAssemblyRemembered(const std::string& path, const std::string& bytes, std::string& reason)

@@ -114,6 +114,22 @@ def touch(path, data=b"bytes"):
         f.write(data)
 
 
+def exe_and_module(d):
+    """A program assembly and a module, compiled: the tool records only what
+    the runtime reads whole."""
+    managed = os.path.join(d, "Managed")
+    source = os.path.join(d, "E.cs")
+    with open(source, "w") as f:
+        f.write("public class E { public static void Main() {} }\n")
+    mcs = shutil.which("mcs") or "mcs"
+    subprocess.run([mcs, "-nologo", "-target:exe", "-out:" + os.path.join(managed, "E.exe"), source],
+                   check=True, capture_output=True)
+    subprocess.run([mcs, "-nologo", "-target:module", "-out:" + os.path.join(managed, "M.netmodule"), source],
+                   check=True, capture_output=True)
+    os.remove(source)
+    touch(os.path.join(managed, "E.exe.mdb"))
+
+
 def other_folder(case_dir):
     """A second data folder whose record must come through untouched."""
     o = os.path.join(case_dir, "Other")
@@ -241,7 +257,7 @@ CASES = [
     # what the player's gate loads as a library is: recorded with them.
     Case("record, no names, an .exe and a module", R, True,
          ["Managed/A.dll", "Managed/E.exe", "Managed/E.exe.mdb", "Managed/M.netmodule"],
-         setup=lambda case_dir, d, c: [touch(os.path.join(d, "Managed", n)) for n in ("E.exe", "E.exe.mdb", "M.netmodule")]),
+         setup=lambda case_dir, d, c: exe_and_module(d)),
     Case("record, no names, a folder without Managed", ["record", "--out", "D/Managed"], False, shown="D/Managed"),
     Case("record, no names, an empty Managed", R, False, shown="D/Managed",
          setup=lambda case_dir, d, c: [os.remove(os.path.join(d, "Managed", n)) for n in ("A.dll", "A.dll.mdb")]),

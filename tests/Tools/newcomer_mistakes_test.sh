@@ -70,10 +70,11 @@ make_copy forgotten Hello
 "$data_tool" build --content "$scratch/forgotten/content" --out "$scratch/forgotten/Data" >"$scratch/forgotten/out" 2>&1
 expect forgotten $? 1 "$scratch/forgotten/Data/Managed/Assembly-Hello.dll: the script assembly is not there" "m_ClassName"
 [ "$(grep -c "Assembly-Hello.dll" "$scratch/forgotten/out")" -eq 1 ] || fail "forgotten: the assembly is named more than once: $(cat "$scratch/forgotten/out")"
-# One damaged before the build: said once, and no class blamed.
+# One damaged before the build: refused before anything is read, said once,
+# and no class blamed.
 make_copy refused Hello && build refused Assembly-Hello.dll && truncate -s 3000 "$scratch/refused/Data/Managed/Assembly-Hello.dll"
 "$data_tool" build --content "$scratch/refused/content" --out "$scratch/refused/Data" >"$scratch/refused/out" 2>&1
-expect refused $? 1 "MonoScript 30: The script assembly \"Managed/Assembly-Hello.dll\"" "m_ClassName"
+expect refused $? 1 "Data/Managed/Assembly-Hello.dll: the assembly is refused: it is damaged" "m_ClassName"
 [ "$(grep -c "Assembly-Hello.dll" "$scratch/refused/out")" -eq 1 ] || fail "refused: the assembly is named more than once: $(cat "$scratch/refused/out")"
 
 # A script changed and compiled again, then recorded by the path the

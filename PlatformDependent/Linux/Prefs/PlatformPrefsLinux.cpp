@@ -63,3 +63,8 @@ void SetPlatformPrefsProductName(const std::string& product)
 {
     SetUserDefaultsProductName(product);
 }
+
+std::string GetPlatformCachesFolder(const std::string& name)
+{
+    return GetUserCachesFolder(name);
+}
