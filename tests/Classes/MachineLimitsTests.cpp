@@ -147,6 +147,12 @@ TEST(MachineLimits, EachLimitSetIsReadWithItsFlag)
     };
     for (const Row& row : rows)
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's own mappings count against the data segment: it
+        // cannot start a child under 128 MiB of it.
+        if (row.resource == RLIMIT_DATA)
+            continue;
+#endif
         const Child child = InChild([&](int out) {
             if (!SetLimit(row.resource, row.value))
                 return 3;

@@ -132,6 +132,19 @@ public class ScreenChecks : SceneCheck
         m_BoxMessage = parts.Length > 1 ? parts[1] : "";
     }
 
+    // Frames each of which starts with every save made so far written: a
+    // race's or a reset's store part is handed only in the frame after the
+    // preferences answered, and then waits for its own write, so on a busy
+    // machine one flush before the frames is not enough.
+    IEnumerator SavedFrames(int n)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            _pluginTestControl("saves");
+            yield return null;
+        }
+    }
+
     // The reset confirmed in the settings' question, and the box that says
     // what it came to read (null when none came within the frames).
     IEnumerator ResetAndRead(int frames)
@@ -304,8 +317,7 @@ public class ScreenChecks : SceneCheck
         Check(results.newBest && !results.newBestLabel.IsHidden, "and shown");
         CheckEqual(1, m_Sounds.Count("random " + GameConstants.NewBestSound), "with a sound");
         // The store answers a report once its writer has written it.
-        _pluginTestControl("saves");
-        yield return Frames(2);
+        yield return StartCoroutine(SavedFrames(3));
         Check(m_Reported.Count == 4 && m_Reported[2] == GameConstants.VehicleIdentifiers[0], "each race's end reports to the vehicle's leaderboard");
         CheckEqual(GameConstants.LeaderboardCategory, m_Reported.Count == 4 ? m_Reported[3] : "", "and to the game's");
         GameServiceBinding.RetrieveScoresForCategory(false, 2, 1, 10, GameConstants.VehicleIdentifiers[0]);
@@ -342,13 +354,11 @@ public class ScreenChecks : SceneCheck
         PlayerPrefs.SetInt(GameConstants.UnreportedScorePref, 1700);
         PlayerPrefs.SetString(GameConstants.UnreportedBoardPref, GameConstants.VehicleIdentifiers[0]);
         GameRecord.CompleteUnfinished();
-        _pluginTestControl("saves");
-        yield return Frames(2);
+        yield return StartCoroutine(SavedFrames(3));
         Check(m_Reported.Count == 6 && m_Reported[4] == GameConstants.VehicleIdentifiers[0] && m_Reported[5] == GameConstants.LeaderboardCategory,
               "the next start reports a race the store missed to both leaderboards");
         GameRecord.CompleteUnfinished();
-        _pluginTestControl("saves");
-        yield return Frames(2);
+        yield return StartCoroutine(SavedFrames(3));
         CheckEqual(6, m_Reported.Count, "once");
 
         // Settings.
@@ -425,8 +435,7 @@ public class ScreenChecks : SceneCheck
         yield return Frames(2);
         Check(m_Scores != null && m_Scores.Count == 0, "the next start completes an unfinished reset");
         // Its note goes once the store has answered it stored.
-        _pluginTestControl("saves");
-        yield return Frames(2);
+        yield return StartCoroutine(SavedFrames(3));
         CheckEqual(0L, PrefsFile.StoredInt(GameConstants.UnfinishedResetPref), "and stores it as finished");
         RecordingTweens.Call close = m_Tweens.Last("color");
         Check(close != null && close.receiver == GameConstants.PopupCloseMethod && close.completeTarget == wait, "the fade-out closes the panel");
@@ -464,8 +473,7 @@ public class ScreenChecks : SceneCheck
         _pluginTestControl("reset");
         int reportedBefore = m_Reported.Count;
         GameRecord.CompleteUnfinished();
-        _pluginTestControl("saves");
-        yield return Frames(2);
+        yield return StartCoroutine(SavedFrames(3));
         List<string> reportedNow = m_Reported.GetRange(reportedBefore, m_Reported.Count - reportedBefore);
         Check(reportedNow.Count == 4 && reportedNow.Contains(GameConstants.VehicleIdentifiers[0]) && reportedNow.Contains(GameConstants.VehicleIdentifiers[1]) &&
               reportedNow.FindAll(delegate (string c) { return c == GameConstants.LeaderboardCategory; }).Count == 2,
@@ -485,8 +493,12 @@ public class ScreenChecks : SceneCheck
         // The reset's box says what each file came to. A full disk: neither
         // file takes it; it is said so, and the saves made once the disk is
         // freed store it and clear its note.
+        // What the store still had to write goes first: on the full disk the
+        // store must meet nothing but the reset, which it is not handed
+        // while the preferences have not taken it.
+        yield return StartCoroutine(SavedFrames(3));
         ExpectLog(LogType.Error, "prefs: No space left on device");
-        ExpectLog(LogType.Error, "game-service.json: No space left on device");
+        RefuseLog("game-service.json: No space left on device");
         _pluginTestControl("disk full");
         yield return StartCoroutine(ResetAndRead(120));
         CheckEqual("Progress not reset", m_BoxTitle, "on a full disk the box does not say the progress is reset");
@@ -503,14 +515,12 @@ public class ScreenChecks : SceneCheck
         // Another program's store: a score and a reset it refused are
         // undone in the store's memory, and said so.
         GameServiceBinding.ReportScore(900, board);
-        _pluginTestControl("saves");
-        yield return Frames(2);
+        yield return StartCoroutine(SavedFrames(3));
         string store = StoredPath("Documents", "game-service.json");
         ExpectLog(LogType.Error, "game-service.json: another program changed it");
         System.IO.File.WriteAllText(store, "{\"theirs\": true}\n");
         GameServiceBinding.ReportScore(1900, board);
-        _pluginTestControl("saves");
-        yield return Frames(2);
+        yield return StartCoroutine(SavedFrames(3));
         yield return StartCoroutine(Leaderboard(board));
         Check(m_Scores != null && m_Scores.Count == 1 && m_Scores[0].value == 900, "a score the store refused is not listed");
         yield return StartCoroutine(ResetAndRead(120));
