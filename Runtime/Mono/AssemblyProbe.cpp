@@ -407,11 +407,12 @@ int RunAssemblyProbe(const std::string& path)
             MonoMethodSignature* signature = mono_method_signature(method);
             if (signature == nullptr)
                 continue;
-            std::vector<MonoMarshalSpec*> specs(mono_signature_get_param_count(signature) + 1, nullptr);
-            mono_method_get_marshal_info(method, specs.data());
-            for (MonoMarshalSpec* spec : specs)
-                if (spec)
-                    mono_metadata_free_marshal_spec(spec);
+            // The return value's descriptor first, then each parameter's.
+            std::vector<MonoMarshalSpec*> descriptors(mono_signature_get_param_count(signature) + 1, nullptr);
+            mono_method_get_marshal_info(method, descriptors.data());
+            for (MonoMarshalSpec* descriptor : descriptors)
+                if (descriptor)
+                    mono_metadata_free_marshal_spec(descriptor);
         }
     }
 
